@@ -1,0 +1,95 @@
+// Sequential text files by number, as the record writers use them: open for input, output or
+// appending; print items; line input; end of file; close; close-all.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/host_files.h"
+
+namespace labdesk {
+
+enum class FileMode { input, output, append };
+
+// What follows the items of one print: a line end (CR LF), or blanks up to the start of the
+// next 14-column print zone and no line end.
+enum class PrintEnd { lineEnd, nextZone };
+
+// One item of a print: a text written as it is, or a number item (" 50007 ").
+class PrintItem {
+ public:
+  PrintItem(std::u16string_view text) : text_(text) {}
+  PrintItem(const std::u16string& text) : text_(text) {}
+  PrintItem(const char16_t* text) : text_(text) {}
+  static PrintItem number(double value);
+
+  const std::u16string& text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
+
+// The table of open file numbers. Output to a number is held in memory and committed when the
+// number is closed: one append plus fsync for each file, so a block is never interleaved with
+// another writer's and never half-written. Failures raise Failure with the number that the
+// errno maps to (path not found 76, file not found 53, already open 55, disk full 61,
+// permission 70 or 75, device I/O 57, input past end 62).
+class FileTable {
+ public:
+  explicit FileTable(HostFiles& host) : host_(host) {}
+  ~FileTable();
+
+  // Opens `path` under `number`. Input reads the whole file (53 when missing); append creates a
+  // missing file at once; output checks that the file can be replaced and replaces it on close.
+  void open(int number, std::u16string_view path, FileMode mode);
+
+  void print(int number, std::initializer_list<PrintItem> items,
+             PrintEnd end = PrintEnd::lineEnd);
+
+  // Reads one line: a CR ends it and an LF right after it is skipped; a lone LF is an ordinary
+  // character; the last line may lack its end. Failure 62 past the end.
+  std::u16string lineInput(int number);
+  bool atEnd(int number) const;
+
+  bool isOpen(int number) const;
+
+  // Commits what was printed to the number and closes it; closing a number that is not open
+  // does nothing. The number is closed even when the commit fails.
+  void close(int number);
+
+  // Commits and closes several numbers as one: when one commit fails, the blocks already
+  // committed by this call are cut back out of their files, every number is closed, and the
+  // failure is raised. So either all the files receive their blocks or none does.
+  void closeTogether(std::initializer_list<int> numbers);
+
+  // Closes every open number, committing what each holds; the first failure is raised after
+  // all are closed.
+  void closeAll();
+
+  // Closes every open number and drops what was printed to them.
+  void discardAll();
+
+ private:
+  struct OpenFile {
+    std::u16string path;
+    FileMode mode;
+    std::string pending;     // bytes printed and not yet committed
+    std::size_t column = 0;  // characters since the last line end printed
+    std::string content;     // input: the file's bytes
+    std::size_t readPosition = 0;
+  };
+  OpenFile& openFile(int number);
+  const OpenFile& openFile(int number) const;
+  int commit(OpenFile& file, std::uint64_t& sizeBefore);
+
+  HostFiles& host_;
+  std::map<int, OpenFile> files_;
+};
+
+// Maps an errno value to the failure number the system reports for it.
+int failureNumberForErrno(int error, bool readingExistingFile = false);
+
+}  // namespace labdesk

@@ -1,0 +1,51 @@
+// The runtime's rules for texts and numbers: numeric value of a text, number items, whole
+// numbers joined to text, rounding, lower-casing and the substring rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace labdesk {
+
+// The number read from the start of a text: blanks, tabs and line feeds are skipped wherever
+// they stand; an optional sign, digits, at most one period, an exponent introduced by E or D,
+// or &H / &O for hexadecimal and octal; 0 when no number leads the text.
+double numericValue(std::u16string_view text);
+
+// Converts a whole text to a number the way a comparison of a text with a number does: blanks
+// around the number are allowed, anything else that is not part of the number raises failure 13
+// (type mismatch), and so does the empty text.
+double convertToNumber(std::u16string_view text);
+
+// The text compared with a whole number, as numbers (failure 13 when the text is no number).
+bool textEqualsNumber(std::u16string_view text, double number);
+
+// A number as decimal text: minus sign when negative, no leading blank, up to 15 significant
+// digits, no decimal point for whole numbers (6, 10, 1000, 3.5, -2, .5).
+std::u16string numberText(double value);
+
+// A number as an item of a record line: a blank (or a minus sign), the number, one blank.
+std::u16string numberItem(double value);
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+double roundHalfEven(double value);
+
+// Lower-cases the letters of the Windows-1252 repertoire (A-Z and the accented capitals).
+std::u16string lowerCase(std::u16string_view text);
+
+// The first n characters (the whole text when it is shorter).
+std::u16string_view leftChars(std::u16string_view text, std::size_t n);
+
+// Characters from 1-based position start on, at most length of them; empty beyond the end.
+std::u16string_view midChars(std::u16string_view text, std::size_t start,
+                             std::size_t length = std::u16string_view::npos);
+
+// Every occurrence of `from` replaced by `to`.
+std::u16string replaceAll(std::u16string_view text, char16_t from, char16_t to);
+
+// UTF-8 and UTF-16 conversions for the host's file names and messages.
+std::string toUtf8(std::u16string_view text);
+std::u16string fromUtf8(std::string_view text);
+
+}  // namespace labdesk

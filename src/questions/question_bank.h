@@ -1,0 +1,15 @@
+// The question bank the program carries: the heading and question paragraphs of one assignment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace labdesk {
+
+// The stored bank's lines in order; loadQuestionBank puts them in entries 1 to 12.
+std::vector<std::u16string> storedQuestionBank();
+
+// The marker character that begins question marker and routine lines (the grave accent).
+inline constexpr char16_t kMarkerCharacter = u'`';
+
+}  // namespace labdesk

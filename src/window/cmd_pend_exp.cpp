@@ -1,0 +1,65 @@
+// The window class's life: construction, the load handler, the event dispatcher and the shared
+// failure reporting.
+#include "window/cmd_pend_exp.h"
+
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "questions/question_bank.h"
+#include "window/messages.h"
+
+namespace labdesk {
+
+std::u16string generalErrorMessage(int failureNumber) {
+  return std::u16string(kGeneralErrorMessage) + numberText(failureNumber);
+}
+
+double numberOf(const CodeNumber& value) {
+  if (const auto* single = std::get_if<float>(&value)) return *single;
+  if (const auto* whole = std::get_if<std::int32_t>(&value)) return *whole;
+  return 0;
+}
+
+cmd_pend_exp::cmd_pend_exp(Platform& platformToUse)
+    : cmd_pend_exp(platformToUse, storedQuestionBank()) {}
+
+cmd_pend_exp::cmd_pend_exp(Platform& platformToUse, std::vector<std::u16string> bank)
+    : platform(platformToUse), files(platformToUse.hostFiles()), bankSource(std::move(bank)) {}
+
+void cmd_pend_exp::Form_Load() {
+  prepareRun();
+  beginAssignment();
+}
+
+void cmd_pend_exp::dispatch(void (cmd_pend_exp::*handler)()) {
+  if (ended_) return;
+  try {
+    (this->*handler)();
+  } catch (const ProgramEnd&) {
+    // Everything printed so far stays written: closing commits it.
+    try {
+      files.closeAll();
+    } catch (const Failure&) {
+    }
+    ended_ = true;
+    platform.endProgram();
+  } catch (const Failure& failure) {
+    // No click ends the program by accident: a failure no handler caught is reported, and
+    // nothing printed for it lands in a file.
+    files.discardAll();
+    platform.messageBox(generalErrorMessage(failure.number()));
+  }
+}
+
+void cmd_pend_exp::reportFailure(const Failure& failure) {
+  if (failure.number() == failure::kSubscriptOutOfRange) {
+    platform.messageBox(std::u16string(kInvalidAssignmentMessage));
+    endProgram();
+  }
+  platform.messageBox(generalErrorMessage(failure.number()));
+}
+
+void cmd_pend_exp::endProgram() { throw ProgramEnd{}; }
+
+}  // namespace labdesk

@@ -1,0 +1,118 @@
+// The one window of labdesk: its run state and every operation. The class never sees the
+// toolkit; it reaches the desktop through Platform. Its members are defined in the folder of
+// the subsystem that owns them, as the banners below say.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/numbered_files.h"
+#include "platform/platform.h"
+
+namespace labdesk {
+
+class Failure;
+
+// codeNumber: empty at start, a single-precision whole number after start-up, a 32-bit integer
+// after codeFile.
+using CodeNumber = std::variant<std::monostate, float, std::int32_t>;
+double numberOf(const CodeNumber& value);
+
+class cmd_pend_exp {
+ public:
+  // `bank` is what loadQuestionBank stores; the program always uses the stored question bank,
+  // tests pass banks of their own.
+  explicit cmd_pend_exp(Platform& platform);
+  cmd_pend_exp(Platform& platform, std::vector<std::u16string> bank);
+
+  // ---- Public methods ---------------------------------------------------------------------
+  void readNextQuestion();                                                    // questions/
+  std::u16string code(const std::u16string& aLine, const CodeNumber& codeNbr);  // record/
+  void codeFile();                                                            // record/
+  std::u16string decode(const std::u16string& aLine, double codeNbr);        // record/
+  std::u16string remSpaces(const std::u16string& text);                       // questions/
+  std::u16string makeCodeLine(const CodeNumber& codeNbr);                     // record/
+  void runRoutine(const std::u16string& routine);                             // questions/
+
+  // ---- Event handlers ---------------------------------------------------------------------
+  void cmd_clear_answer_box_Click();       // tools/
+  void cmd_copy_picture_Click();           // tools/
+  void cmd_display_note_file_Click();      // record/
+  void cmd_displayCumulativeText_Click();  // tools/
+  void cmd_enter_response_Click();         // record/
+  void cmd_next_picture_Click();           // questions/
+  void cmd_pend_exp_Click();               // tools/
+  void cmd_quit_Click();                   // tools/
+  void cmd_save_as_notes_Click();          // record/
+  void cmdNextQuestion_Click();            // questions/
+  void Form_Load();                        // window/
+  void tmr_pend_exp_Timer();               // tools/
+
+  // ---- The event loop's side (defined in window/) -----------------------------------------
+  // Runs one handler as the event loop does. An end of the program closes every file and ends
+  // the process; a failure that no handler caught is reported with the general error message
+  // and the window goes on. Once the program has ended, nothing runs.
+  void dispatch(void (cmd_pend_exp::*handler)());
+  bool ended() const { return ended_; }
+
+ private:
+  friend class RunStateProbe;  // tests only
+
+  // ---- Private procedures -----------------------------------------------------------------
+  void prepareRun();        // window/
+  void beginAssignment();   // questions/ (locator) and record/ (run header)
+  void loadQuestionBank();  // questions/
+
+  // ---- defined in window/ -----------------------------------------------------------------
+  // The handler of the four procedures that catch failures: failure 9 shows the
+  // invalid-assignment message and ends the program; any other the general error message.
+  void reportFailure(const Failure& failure);
+  [[noreturn]] void endProgram();
+
+  // ---- defined in questions/ --------------------------------------------------------------
+  bool beginsWithRoutineMarker(const std::u16string& line);
+  // The first half of beginAssignment; returns the line under the cursor (the heading).
+  std::u16string locateAssignment();
+
+  // ---- defined in record/ -----------------------------------------------------------------
+  // The second half of beginAssignment, given the heading found by the locator.
+  void writeRunHeader(const std::u16string& heading);
+
+  // ---- Run state ----------------------------------------------------------------------------
+  Platform& platform;
+  FileTable files;
+  std::vector<std::u16string> bankSource;
+  bool ended_ = false;
+
+  std::u16string questionText;
+  int sentenceStart = 0;  // never set: empty, which counts as 0
+  bool promptDue = false;
+  std::u16string currentLine;
+  std::u16string masterFileName;
+  std::u16string sendFileName;
+  std::u16string notesFileName;
+  std::u16string assignmentNumber;
+  std::u16string stopNumber;
+  std::u16string answerPrompt;
+  int displayMode = 0;
+  std::u16string questionNumberText;
+  std::u16string entryText;
+  std::u16string cumulativeText;
+  std::u16string questionTag;
+  std::u16string answerTag;
+  std::u16string queryFileSuffix;  // never set: always empty
+  // Never filled: every cell stays empty, which reads as 0.
+  std::array<std::array<double, 51>, 101> questionStarts{};
+  double firstQuestion = 0;
+  std::u16string workFolder;
+  int lineIndex = 0;
+  std::array<std::u16string, 5001> bankLines;
+  std::u16string studentName;
+  CodeNumber codeNumber;
+  std::u16string studentInitials;
+};
+
+}  // namespace labdesk

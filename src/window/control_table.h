@@ -1,0 +1,36 @@
+// The window's 30 controls, in creation order, as one table that the desktop builds its widgets
+// from. Positions and sizes are in twips from the top-left corner of the client area.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace labdesk {
+
+inline constexpr std::u16string_view kWindowTitle = u"Form1";
+inline constexpr int kClientWidthTwips = 10875;
+inline constexpr int kClientHeightTwips = 8595;
+
+enum class ControlKind { commandButton, textBox, label, listBox, pictureBox, timer };
+
+struct ControlSpec {
+  std::string_view name;         // e.g. "txt_parameter"
+  int index;                     // member of a control array, or -1
+  ControlKind kind;
+  std::u16string_view caption;   // caption, or a text box's initial text
+  int left, top, width, height;  // twips; the timer has no size
+  int tabIndex;                  // keyboard focus order; -1 for the timer
+  bool multiLine = false;        // text boxes: multi-line, vertical scroll bar, Arial 9.75 pt
+  bool whiteBackground = false;  // picture boxes
+  int timerIntervalMs = 0;       // the timer: interval; it starts disabled
+  // What the control is for, for assistive technology (its caption where it has one).
+  std::u16string_view accessibleName = {};
+};
+
+std::span<const ControlSpec> controlTable();
+
+// The control of that name (and index, for the control arrays); nullptr when there is none.
+const ControlSpec* findControl(std::string_view name, int index = -1);
+
+}  // namespace labdesk

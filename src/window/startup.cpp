@@ -1,0 +1,88 @@
+// The start-up dialogue: prepareRun asks the student's details and names the record files.
+#include <cmath>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "window/cmd_pend_exp.h"
+
+namespace labdesk {
+namespace {
+
+constexpr std::u16string_view kDefaultFolder = u"z:\\izerevad";
+constexpr std::u16string_view kNetworkFolder =
+    u"i:\\vod_000416\\My Documents\\distance students\\interactive problems\\lb1";
+
+constexpr std::u16string_view kAnswerPrompt =
+    u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "
+    u"a given answer, your insights regarding the situation at this point, notes to yourself, or "
+    u"just an OK.\r\n\r\nAlways critique your solutions by describing any insights you had or "
+    u"errors you makde, and by explaining how you can make use of the insight or how you now know "
+    u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
+    u"you have related to the problem or series of problems.";
+
+// The student's name as it stands in the record file names: each blank becomes "_", and so does
+// every character that a file name cannot hold or that would lead out of the working folder.
+std::u16string fileNamePart(std::u16string_view name) {
+  std::u16string part(name);
+  for (char16_t& c : part) {
+    const bool unsafe = c == u' ' || c < 32 || c == 127 ||
+                        std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
+    if (unsafe) c = u'_';
+  }
+  return part;
+}
+
+// Short numbers are padded to three characters: "7" -> "007", "12" -> "012".
+std::u16string padToThree(const std::u16string& text) {
+  if (text.size() == 1) return u"00" + text;
+  if (text.size() == 2) return u"0" + text;
+  return text;
+}
+
+}  // namespace
+
+void cmd_pend_exp::prepareRun() {
+  platform.seedRandom(platform.secondsSinceMidnight());
+  platform.hostFiles().createFolder(kDefaultFolder);
+  try {
+    // Worked out in double precision so that no draw can round up to 29.
+    const double draw = platform.nextRandom();
+    codeNumber = static_cast<float>(std::floor(draw * 10 + 19));
+
+    platform.setPictureScaleHeight(PictureBox::picture1, 1000);
+    platform.setPictureScaleWidth(PictureBox::picture1, 1000);
+    platform.setPictureScaleHeight(PictureBox::picture2, 1000);
+    platform.setPictureScaleWidth(PictureBox::picture2, 1000);
+
+    const std::u16string placeOfWork =
+        platform.inputBox(u"Enter 1 for home user, 2 for TOLMAR LAN user");
+    workFolder = textEqualsNumber(placeOfWork, 2) ? kNetworkFolder : kDefaultFolder;
+
+    studentName = platform.inputBox(u"Your full name:  ");
+    studentInitials = platform.inputBox(
+        u"Your initials (use all 3 initials and always use the same three initials when "
+        u"submitting work):  ");
+
+    const std::u16string nameInFiles = fileNamePart(studentName);
+    const std::u16string date = platform.currentDate();
+    masterFileName = workFolder + u"\\masterFile_" + nameInFiles + u".txt";
+    sendFileName = workFolder + u"\\send_" + std::u16string(leftChars(date, 2)) +
+                   std::u16string(midChars(date, 4, 2)) + nameInFiles + u".txt";
+    notesFileName = workFolder + u"\\notes_" + nameInFiles + u".txt";
+
+    assignmentNumber = platform.inputBox(u"Assignment Number:  ");
+    answerPrompt = kAnswerPrompt;
+    questionTag = u" <-<-<-<-  Q/A:   ";
+    answerTag = u" YOUR ANSWER  ->->->->  ";
+
+    assignmentNumber = padToThree(assignmentNumber);
+    stopNumber = padToThree(numberText(numericValue(assignmentNumber) + 1));
+
+    lineIndex = 0;
+    loadQuestionBank();
+  } catch (const Failure& failure) {
+    reportFailure(failure);
+  }
+}
+
+}  // namespace labdesk

@@ -1,0 +1,172 @@
+// The test platform.
+#include "support/fake_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/drive_paths.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "support/run_state_probe.h"
+
+namespace labdesk::testing {
+
+// ---- FaultyHostFiles ----------------------------------------------------------------------
+
+void FaultyHostFiles::failOpen(int error, std::string pathPart) {
+  faults_.push_back({Fault::Kind::open, error, std::move(pathPart)});
+}
+void FaultyHostFiles::failWrite(int error, std::string pathPart) {
+  faults_.push_back({Fault::Kind::write, error, std::move(pathPart)});
+}
+void FaultyHostFiles::shortWrite(std::string pathPart) {
+  faults_.push_back({Fault::Kind::shortWrite, ENOSPC, std::move(pathPart)});
+}
+void FaultyHostFiles::failFsync(int error, std::string pathPart) {
+  faults_.push_back({Fault::Kind::fsync, error, std::move(pathPart)});
+}
+void FaultyHostFiles::clearFaults() { faults_.clear(); }
+
+const FaultyHostFiles::Fault* FaultyHostFiles::faultFor(Fault::Kind kind,
+                                                        const std::string& path) const {
+  for (const Fault& fault : faults_) {
+    if (fault.kind == kind && path.find(fault.pathPart) != std::string::npos) return &fault;
+  }
+  return nullptr;
+}
+
+int FaultyHostFiles::sysOpen(const char* path, int flags, unsigned mode) {
+  // Only opens that write are faulted: reading and folder syncs go through.
+  if ((flags & (O_WRONLY | O_RDWR)) != 0) {
+    if (const Fault* fault = faultFor(Fault::Kind::open, path)) {
+      errno = fault->error;
+      return -1;
+    }
+  }
+  const int fd = PosixHostFiles::sysOpen(path, flags, mode);
+  if (fd >= 0) pathOfFd_[fd] = path;
+  return fd;
+}
+
+long FaultyHostFiles::sysWrite(int fd, const char* data, std::size_t size) {
+  const std::string& path = pathOfFd_[fd];
+  if (const Fault* fault = faultFor(Fault::Kind::write, path)) {
+    errno = fault->error;
+    return -1;
+  }
+  if (faultFor(Fault::Kind::shortWrite, path) != nullptr && size > 1) {
+    return PosixHostFiles::sysWrite(fd, data, size / 2);
+  }
+  return PosixHostFiles::sysWrite(fd, data, size);
+}
+
+int FaultyHostFiles::sysFsync(int fd) {
+  if (const Fault* fault = faultFor(Fault::Kind::fsync, pathOfFd_[fd])) {
+    errno = fault->error;
+    return -1;
+  }
+  return PosixHostFiles::sysFsync(fd);
+}
+
+// ---- FakePlatform -------------------------------------------------------------------------
+
+FakePlatform::FakePlatform() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "labdesk-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+  root_ = pattern;
+  files_ = std::make_unique<FaultyHostFiles>(root_);
+}
+
+FakePlatform::~FakePlatform() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string FakePlatform::hostPath(std::u16string_view programPath) const {
+  return mapWindowsPath(programPath, root_);
+}
+
+std::optional<std::string> FakePlatform::fileBytes(std::u16string_view programPath) const {
+  std::ifstream in(hostPath(programPath), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void FakePlatform::writeFile(std::u16string_view programPath, std::string_view bytes) const {
+  const std::filesystem::path path = hostPath(programPath);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::u16string FakePlatform::inputBox(const std::u16string& prompt) {
+  prompts.push_back(prompt);
+  if (answers.empty()) {
+    ADD_FAILURE() << "input box with no scripted answer: " << show(prompt);
+    return {};
+  }
+  std::u16string answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+void FakePlatform::messageBox(const std::u16string& text) { messages.push_back(text); }
+
+std::u16string FakePlatform::boxText(TextBox box) { return boxes[box]; }
+void FakePlatform::setBoxText(TextBox box, const std::u16string& text) { boxes[box] = text; }
+
+void FakePlatform::setPictureScaleHeight(PictureBox box, double height) {
+  scales[box].second = height;
+}
+void FakePlatform::setPictureScaleWidth(PictureBox box, double width) {
+  scales[box].first = width;
+}
+void FakePlatform::drawCircle(PictureBox box, double x, double y, double radius) {
+  circles.push_back({box, x, y, radius});
+}
+
+void FakePlatform::putPictureOnClipboard(PictureBox box) {
+  if (clipboardBroken) throw Failure(521);
+  if (pictures[box]) clipboardPicture = pictures[box];
+}
+void FakePlatform::takePictureFromClipboard(PictureBox box) {
+  if (clipboardBroken) throw Failure(521);
+  pictures[box] = clipboardPicture;
+}
+
+void FakePlatform::enableTimer() { timerEnabled = true; }
+void FakePlatform::beep() { ++beeps; }
+
+std::u16string FakePlatform::currentDate() { return date; }
+std::u16string FakePlatform::currentTime() { return time; }
+float FakePlatform::secondsSinceMidnight() { return seconds; }
+
+void FakePlatform::seedRandom(float seed) { seeds.push_back(seed); }
+float FakePlatform::nextRandom() {
+  if (randomScript.empty()) {
+    ADD_FAILURE() << "random number drawn with no scripted sequence";
+    return 0;
+  }
+  return randomScript[randomDraws++ % randomScript.size()];
+}
+
+HostFiles& FakePlatform::hostFiles() { return *files_; }
+void FakePlatform::endProgram() { ++endCalls; }
+
+std::string show(std::u16string_view text) { return toUtf8(text); }
+
+void startRun(cmd_pend_exp& window, FakePlatform& platform,
+              std::initializer_list<std::u16string> answers) {
+  platform.answers.assign(answers.begin(), answers.end());
+  if (platform.randomScript.empty()) platform.randomScript = {0.25f, 0.5f, 0.75f};
+  window.dispatch(&cmd_pend_exp::Form_Load);
+}
+
+}  // namespace labdesk::testing

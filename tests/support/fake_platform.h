@@ -1,0 +1,117 @@
+// The test platform: scripted dialog answers, captured messages, in-memory control texts, a
+// settable clock, a scripted random sequence, real files in a temporary folder with optional
+// fault injection. A dialog with no scripted answer fails the test at once instead of blocking.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/platform.h"
+
+namespace labdesk::testing {
+
+// Real files under a temporary data root, with faults that stay armed until cleared. A fault
+// applies to paths whose host path contains `pathPart` (empty: every path).
+class FaultyHostFiles : public PosixHostFiles {
+ public:
+  explicit FaultyHostFiles(std::string dataRoot) : PosixHostFiles(std::move(dataRoot)) {}
+
+  void failOpen(int error, std::string pathPart = {});
+  void failWrite(int error, std::string pathPart = {});
+  // The write stores only the first half of the bytes and reports that count.
+  void shortWrite(std::string pathPart = {});
+  void failFsync(int error, std::string pathPart = {});
+  void clearFaults();
+
+ protected:
+  int sysOpen(const char* path, int flags, unsigned mode) override;
+  long sysWrite(int fd, const char* data, std::size_t size) override;
+  int sysFsync(int fd) override;
+
+ private:
+  struct Fault {
+    enum class Kind { open, write, shortWrite, fsync } kind;
+    int error;
+    std::string pathPart;
+  };
+  const Fault* faultFor(Fault::Kind kind, const std::string& path) const;
+  std::vector<Fault> faults_;
+  std::map<int, std::string> pathOfFd_;
+};
+
+struct DrawnCircle {
+  PictureBox box;
+  double x, y, radius;
+};
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+  ~FakePlatform() override;
+
+  // ---- Scripts ------------------------------------------------------------------------------
+  std::deque<std::u16string> answers;  // input box answers in order ("" is Cancel)
+  std::vector<float> randomScript;     // drawn in order, from its start again when used up
+  std::u16string date = u"12-07-2026";
+  std::u16string time = u"14:03:27";
+  float seconds = 50607.25f;
+  // Clipboard contents: a picture (any non-empty token) or none.
+  std::optional<std::string> clipboardPicture;
+  bool clipboardBroken = false;  // using the clipboard raises a failure
+
+  // ---- What happened ------------------------------------------------------------------------
+  std::vector<std::u16string> prompts;   // input box prompts, in order
+  std::vector<std::u16string> messages;  // message box texts, in order
+  std::map<TextBox, std::u16string> boxes{{TextBox::question, u""}, {TextBox::answer, u" "}};
+  std::map<PictureBox, std::pair<double, double>> scales;  // width, height
+  std::map<PictureBox, std::optional<std::string>> pictures;
+  std::vector<DrawnCircle> circles;
+  std::vector<float> seeds;
+  bool timerEnabled = false;
+  int beeps = 0;
+  int endCalls = 0;
+  std::size_t randomDraws = 0;
+
+  // ---- Files ----------------------------------------------------------------------------------
+  FaultyHostFiles& files() { return *files_; }
+  // The host path of a program path such as u"z:\\izerevad\\notes_Ann.txt".
+  std::string hostPath(std::u16string_view programPath) const;
+  // The whole file's bytes; nullopt when it does not exist.
+  std::optional<std::string> fileBytes(std::u16string_view programPath) const;
+  void writeFile(std::u16string_view programPath, std::string_view bytes) const;
+  const std::string& dataRoot() const { return root_; }
+
+  // ---- Platform -------------------------------------------------------------------------------
+  std::u16string inputBox(const std::u16string& prompt) override;
+  void messageBox(const std::u16string& text) override;
+  std::u16string boxText(TextBox box) override;
+  void setBoxText(TextBox box, const std::u16string& text) override;
+  void setPictureScaleHeight(PictureBox box, double height) override;
+  void setPictureScaleWidth(PictureBox box, double width) override;
+  void drawCircle(PictureBox box, double x, double y, double radius) override;
+  void putPictureOnClipboard(PictureBox box) override;
+  void takePictureFromClipboard(PictureBox box) override;
+  void enableTimer() override;
+  void beep() override;
+  std::u16string currentDate() override;
+  std::u16string currentTime() override;
+  float secondsSinceMidnight() override;
+  void seedRandom(float seed) override;
+  float nextRandom() override;
+  HostFiles& hostFiles() override;
+  void endProgram() override;
+
+ private:
+  std::string root_;
+  std::unique_ptr<FaultyHostFiles> files_;
+};
+
+// Readable output of UTF-16 text in assertion messages.
+std::string show(std::u16string_view text);
+
+}  // namespace labdesk::testing
