@@ -1,11 +1,58 @@
 // The next-question and next-picture commands, remSpaces and runRoutine.
+#include "platform/failure.h"
+#include "platform/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {
 
-void cmd_pend_exp::cmdNextQuestion_Click() {}                                      // stub
-void cmd_pend_exp::cmd_next_picture_Click() {}                                     // stub
-std::u16string cmd_pend_exp::remSpaces(const std::u16string& text) { return text; }  // stub
-void cmd_pend_exp::runRoutine(const std::u16string&) {}                            // stub
+void cmd_pend_exp::cmdNextQuestion_Click() {
+  try {
+    readNextQuestion();
+    // A routine line is run instead of shown; the line after it is shown in the same click.
+    if (questionText.size() > 8 && beginsWithRoutineMarker(questionText)) {
+      runRoutine(lowerCase(remSpaces(std::u16string(midChars(questionText, 10)))));
+      questionText.clear();
+      readNextQuestion();
+    }
+    entryText = platform.boxText(TextBox::question);
+    entryText += questionText;
+    questionText.clear();
+    platform.setBoxText(TextBox::question, entryText);
+  } catch (const Failure& failure) {
+    reportFailure(failure);
+  }
+}
+
+void cmd_pend_exp::cmd_next_picture_Click() {
+  for (int k = 1; k <= 2; ++k) {
+    try {
+      checkSubscript(lineIndex + k, 0, 5000);
+    } catch (const Failure&) {
+      // Past the last bank entry there is nothing to run: the click does nothing more.
+      return;
+    }
+    const std::u16string entry = bankLines[static_cast<std::size_t>(lineIndex + k)];
+    if (beginsWithRoutineMarker(entry)) {
+      runRoutine(lowerCase(remSpaces(std::u16string(midChars(entry, 10)))));
+      lineIndex += k;
+    }
+  }
+}
+
+std::u16string cmd_pend_exp::remSpaces(const std::u16string& text) {
+  std::u16string kept;
+  kept.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c != u' ' && c != u'-') kept += c;
+  }
+  return kept;
+}
+
+void cmd_pend_exp::runRoutine(const std::u16string& routine) {
+  const std::u16string name = lowerCase(routine);
+  // The graphing routines draw nothing in this program; any other name ends the run.
+  if (name == u"graph1" || name == u"graph2" || name == u"graph3") return;
+  endProgram();
+}
 
 }  // namespace labdesk

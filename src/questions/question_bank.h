@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace labdesk {
@@ -11,5 +12,10 @@ std::vector<std::u16string> storedQuestionBank();
 
 // The marker character that begins question marker and routine lines (the grave accent).
 inline constexpr char16_t kMarkerCharacter = u'`';
+
+// How question marker lines ("`q007 ...") and routine lines ("`routine graph1") begin, in lower
+// case; a line is compared after lower-casing its beginning.
+inline constexpr std::u16string_view kQuestionMarker = u"`q";
+inline constexpr std::u16string_view kRoutineMarker = u"`routine";
 
 }  // namespace labdesk
