@@ -3,8 +3,19 @@
 
 namespace labdesk {
 
-void cmd_pend_exp::cmd_displayCumulativeText_Click() {}  // stub
-void cmd_pend_exp::cmd_clear_answer_box_Click() {}       // stub
-void cmd_pend_exp::cmd_quit_Click() {}                   // stub
+void cmd_pend_exp::cmd_displayCumulativeText_Click() {
+  // The box's text is replaced, so showing the history twice never doubles it.
+  platform.setBoxText(TextBox::question, cumulativeText);
+}
+
+// The prompt flag stays as it is: the next read still knows whether the prompt is due.
+void cmd_pend_exp::cmd_clear_answer_box_Click() {
+  platform.setBoxText(TextBox::answer, u"");
+}
+
+// The dispatcher closes every file as the program ends, so what was printed stays written.
+void cmd_pend_exp::cmd_quit_Click() {
+  endProgram();
+}
 
 }  // namespace labdesk
