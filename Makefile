@@ -23,5 +23,11 @@ bench: deps
 	cmake --build --preset release --target benchmarks
 	scripts/run-benchmarks.sh build-release/bench
 
+# A Release build without the tests, packed as build-package/labdesk_<version>_<arch>.deb.
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DLABDESK_TESTS=OFF
+	cmake --build build-package -j2
+	cd build-package && cpack -G DEB
+
 clean:
 	rm -rf build build-asan build-release
