@@ -8,10 +8,12 @@ namespace labdesk {
 // Failure numbers the system raises or reports.
 namespace failure {
 inline constexpr int kInvalidArgument = 5;
+inline constexpr int kOverflow = 6;
 inline constexpr int kSubscriptOutOfRange = 9;
 inline constexpr int kTypeMismatch = 13;
 inline constexpr int kBadFileNumber = 52;
 inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileMode = 54;
 inline constexpr int kFileAlreadyOpen = 55;
 inline constexpr int kDeviceIo = 57;
 inline constexpr int kDiskFull = 61;

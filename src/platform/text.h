@@ -10,7 +10,8 @@ namespace labdesk {
 
 // The number read from the start of a text: blanks, tabs and line feeds are skipped wherever
 // they stand; an optional sign, digits, at most one period, an exponent introduced by E or D,
-// or &H / &O for hexadecimal and octal; 0 when no number leads the text.
+// or &H / &O for hexadecimal and octal; 0 when no number leads the text. Failure 6 (overflow)
+// when the number is too large for a double.
 double numericValue(std::u16string_view text);
 
 // Converts a whole text to a number the way a comparison of a text with a number does: blanks
@@ -38,6 +39,7 @@ std::u16string lowerCase(std::u16string_view text);
 std::u16string_view leftChars(std::u16string_view text, std::size_t n);
 
 // Characters from 1-based position start on, at most length of them; empty beyond the end.
+// Failure 5 when start is 0.
 std::u16string_view midChars(std::u16string_view text, std::size_t start,
                              std::size_t length = std::u16string_view::npos);
 

@@ -1,0 +1,115 @@
+// Windows-1252 as a bijection on bytes, with character references for what it cannot hold.
+#include "platform/codec.h"
+
+#include <array>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace labdesk {
+
+namespace {
+
+// Bytes 0x80-0x9F; the five that Windows-1252 leaves undefined stand for themselves.
+constexpr std::array<char16_t, 32> kHighControlRow = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
+
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+// The byte that holds c, or -1 when Windows-1252 cannot hold it.
+int byteOf(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (std::size_t i = 0; i < kHighControlRow.size(); ++i) {
+    if (kHighControlRow[i] == c) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+bool isHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+char16_t charFromByte(unsigned char byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kHighControlRow[byte - 0x80];
+  return byte;
+}
+
+char16_t charFromCode(double code) {
+  const double rounded = roundHalfEven(code);
+  if (!(rounded >= 0 && rounded <= 255)) throw Failure(failure::kInvalidArgument);
+  return charFromByte(static_cast<unsigned char>(rounded));
+}
+
+int codeOfChar(char16_t c) {
+  const int byte = byteOf(c);
+  return byte >= 0 ? byte : '?';
+}
+
+std::string encodeWindows1252(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    }
+    const int byte = byteOf(c);
+    if (byte >= 0) {
+      bytes += static_cast<char>(byte);
+    } else {
+      bytes += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    }
+  }
+  return bytes;
+}
+
+std::u16string decodeWindows1252(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) text += charFromByte(static_cast<unsigned char>(byte));
+  return text;
+}
+
+std::u16string expandCharacterReferences(std::u16string_view text) {
+  std::u16string expanded;
+  expanded.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
+      std::size_t end = i + 2;
+      char32_t code = 0;
+      while (end < text.size() && end - i - 2 < 8 && text[end] >= u'0' && text[end] <= u'9') {
+        code = code * 10 + (text[end] - u'0');
+        ++end;
+      }
+      const bool wellFormed = end > i + 2 && end < text.size() && text[end] == u';';
+      // Only what the encoder itself writes is turned back: a character the byte set cannot
+      // hold. A lone surrogate was written from a lone surrogate and comes back as one.
+      if (wellFormed && code <= kLastCodePoint && byteOf(code) < 0) {
+        if (code >= 0x10000) {
+          expanded += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+          expanded += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+          expanded += static_cast<char16_t>(code);
+        }
+        i = end + 1;
+        continue;
+      }
+    }
+    expanded += text[i];
+    ++i;
+  }
+  return expanded;
+}
+
+}  // namespace labdesk

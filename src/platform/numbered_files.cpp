@@ -1,0 +1,230 @@
+// The table of numbered sequential files: buffered prints committed on close, line input.
+#include "platform/numbered_files.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace labdesk {
+
+namespace {
+
+constexpr int kLowestFileNumber = 1;
+constexpr int kHighestFileNumber = 511;
+constexpr std::size_t kPrintZoneWidth = 14;
+
+bool isLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool writes(FileMode mode) {
+  return mode != FileMode::input;
+}
+
+[[noreturn]] void raiseForErrno(int error, bool readingExistingFile = false) {
+  throw Failure(failureNumberForErrno(error, readingExistingFile));
+}
+
+}  // namespace
+
+PrintItem PrintItem::number(double value) {
+  return PrintItem(numberItem(value));
+}
+
+FileTable::~FileTable() {
+  discardAll();
+}
+
+FileTable::OpenFile& FileTable::openFile(int number) {
+  const auto found = files_.find(number);
+  if (found == files_.end()) throw Failure(failure::kBadFileNumber);
+  return found->second;
+}
+
+const FileTable::OpenFile& FileTable::openFile(int number) const {
+  const auto found = files_.find(number);
+  if (found == files_.end()) throw Failure(failure::kBadFileNumber);
+  return found->second;
+}
+
+void FileTable::open(int number, std::u16string_view path, FileMode mode) {
+  if (number < kLowestFileNumber || number > kHighestFileNumber) {
+    throw Failure(failure::kBadFileNumber);
+  }
+  if (files_.contains(number)) throw Failure(failure::kFileAlreadyOpen);
+  // One file written under two numbers would have one commit overwrite or split the other's.
+  for (const auto& [otherNumber, other] : files_) {
+    if (other.path == path && (writes(mode) || writes(other.mode))) {
+      throw Failure(failure::kFileAlreadyOpen);
+    }
+  }
+
+  OpenFile file;
+  file.path = path;
+  file.mode = mode;
+  switch (mode) {
+    case FileMode::input:
+      if (const int error = host_.readWhole(path, file.content); error != 0) {
+        raiseForErrno(error, true);
+      }
+      break;
+    case FileMode::append:
+      if (const int error = host_.ensureFile(path); error != 0) raiseForErrno(error);
+      break;
+    case FileMode::output:
+      if (const int error = host_.checkReplaceable(path); error != 0) raiseForErrno(error);
+      break;
+  }
+  files_.emplace(number, std::move(file));
+}
+
+void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintEnd end) {
+  OpenFile& file = openFile(number);
+  if (!writes(file.mode)) throw Failure(failure::kBadFileMode);
+
+  std::u16string text;
+  for (const PrintItem& item : items) text += item.text();
+  for (const char16_t c : text) {
+    if (c == u'\r' || c == u'\n') {
+      file.column = 0;
+    } else if (!isLowSurrogate(c)) {
+      ++file.column;
+    }
+  }
+  if (end == PrintEnd::lineEnd) {
+    text += u"\r\n";
+    file.column = 0;
+  } else {
+    const std::size_t blanks = kPrintZoneWidth - file.column % kPrintZoneWidth;
+    text.append(blanks, u' ');
+    file.column += blanks;
+  }
+  file.pending += encodeWindows1252(text);
+}
+
+std::u16string FileTable::lineInput(int number) {
+  OpenFile& file = openFile(number);
+  if (file.mode != FileMode::input) throw Failure(failure::kBadFileMode);
+  if (file.readPosition >= file.content.size()) throw Failure(failure::kInputPastEnd);
+
+  const std::size_t start = file.readPosition;
+  std::size_t end = file.content.find('\r', start);
+  if (end == std::string::npos) end = file.content.size();
+  file.readPosition = end;
+  if (file.readPosition < file.content.size()) ++file.readPosition;  // the CR
+  if (end < file.content.size() && file.readPosition < file.content.size() &&
+      file.content[file.readPosition] == '\n') {
+    ++file.readPosition;
+  }
+  return decodeWindows1252(std::string_view(file.content).substr(start, end - start));
+}
+
+bool FileTable::atEnd(int number) const {
+  const OpenFile& file = openFile(number);
+  if (file.mode != FileMode::input) throw Failure(failure::kBadFileMode);
+  return file.readPosition >= file.content.size();
+}
+
+bool FileTable::isOpen(int number) const {
+  return files_.contains(number);
+}
+
+int FileTable::commit(OpenFile& file, std::uint64_t& sizeBefore) {
+  switch (file.mode) {
+    case FileMode::input:
+      return 0;
+    case FileMode::append:
+      if (file.pending.empty()) return 0;
+      return host_.appendBlock(file.path, file.pending, sizeBefore);
+    case FileMode::output:
+      return host_.replaceWhole(file.path, file.pending);
+  }
+  return 0;
+}
+
+void FileTable::close(int number) {
+  const auto found = files_.find(number);
+  if (found == files_.end()) return;
+  OpenFile file = std::move(found->second);
+  files_.erase(found);
+  std::uint64_t sizeBefore = 0;
+  if (const int error = commit(file, sizeBefore); error != 0) raiseForErrno(error);
+}
+
+void FileTable::closeTogether(std::initializer_list<int> numbers) {
+  std::vector<OpenFile> closing;
+  for (const int number : numbers) {
+    const auto found = files_.find(number);
+    if (found == files_.end()) continue;
+    closing.push_back(std::move(found->second));
+    files_.erase(found);
+  }
+
+  // What each committed file held before, so that a later failure can take the commit back.
+  struct Committed {
+    const OpenFile* file;
+    std::uint64_t sizeBefore;
+    std::string previousContent;  // output files only; empty when the file was new
+  };
+  std::vector<Committed> committed;
+  for (OpenFile& file : closing) {
+    Committed undo{&file, 0, {}};
+    if (file.mode == FileMode::output) host_.readWhole(file.path, undo.previousContent);
+    const int error = commit(file, undo.sizeBefore);
+    if (error == 0) {
+      if (file.mode == FileMode::append && !file.pending.empty()) committed.push_back(undo);
+      if (file.mode == FileMode::output) committed.push_back(std::move(undo));
+      continue;
+    }
+    for (const Committed& done : committed) {
+      if (done.file->mode == FileMode::append) {
+        host_.truncateTo(done.file->path, done.sizeBefore);
+      } else {
+        host_.replaceWhole(done.file->path, done.previousContent);
+      }
+    }
+    raiseForErrno(error);
+  }
+}
+
+void FileTable::closeAll() {
+  std::map<int, OpenFile> closing;
+  closing.swap(files_);
+  int firstError = 0;
+  for (auto& [number, file] : closing) {
+    std::uint64_t sizeBefore = 0;
+    const int error = commit(file, sizeBefore);
+    if (firstError == 0) firstError = error;
+  }
+  if (firstError != 0) raiseForErrno(firstError);
+}
+
+void FileTable::discardAll() {
+  files_.clear();
+}
+
+int failureNumberForErrno(int error, bool readingExistingFile) {
+  switch (error) {
+    case ENOENT:
+      return readingExistingFile ? failure::kFileNotFound : failure::kPathNotFound;
+    case ENOTDIR:
+      return failure::kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return failure::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return failure::kDiskFull;
+    case EIO:
+      return failure::kDeviceIo;
+    case EROFS:
+    case EISDIR:
+    default:
+      return failure::kPathFileAccess;
+  }
+}
+
+}  // namespace labdesk
