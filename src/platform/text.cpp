@@ -334,13 +334,18 @@ std::u16string fromUtf8(std::string_view text) {
         valid = false;
         break;
       }
-      code = (code << 6) | (next & 0x3Fu);
-      ++taken;
-      // Reject overlong forms, surrogates and code points past U+10FFFF as early as possible.
-      if (taken == 2 && length >= 3) {
-        const char32_t top = code << (6 * (length - 2));
-        if (top < lowest || (top >= 0xD800 && top <= 0xDFFF) || top > 0x10FFFF) valid = false;
+      const char32_t extended = (code << 6) | (next & 0x3Fu);
+      // Overlong forms, surrogates and code points past U+10FFFF show at the second byte, which
+      // then starts the next character.
+      if (taken == 1 && length >= 3) {
+        const char32_t top = extended << (6 * (length - 2));
+        if (top < lowest || (top >= 0xD800 && top <= 0xDFFF) || top > 0x10FFFF) {
+          valid = false;
+          break;
+        }
       }
+      code = extended;
+      ++taken;
     }
     if (valid) {
       appendUtf16(out, code);

@@ -1,0 +1,93 @@
+// Windows-1252: the byte table, character codes and the references for what it cannot hold.
+#include "platform/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/failure.h"
+#include "support/fake_platform.h"
+
+namespace labdesk {
+namespace {
+
+using testing::show;
+
+TEST(Codec, EveryByteRoundTripsThroughItsOwnCharacter) {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  const std::u16string text = decodeWindows1252(bytes);
+  ASSERT_EQ(text.size(), 256u);
+  EXPECT_EQ(std::set<char16_t>(text.begin(), text.end()).size(), 256u);  // no two bytes alike
+  EXPECT_EQ(encodeWindows1252(text), bytes);
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(codeOfChar(charFromByte(static_cast<unsigned char>(byte))), byte);
+    EXPECT_EQ(charFromCode(byte), charFromByte(static_cast<unsigned char>(byte)));
+  }
+}
+
+TEST(Codec, TheHighControlRowHoldsTheWindowsCharacters) {
+  struct Case {
+    unsigned char byte;
+    char16_t c;
+  };
+  const Case cases[] = {{0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x85, u'\u2026'}, {0x8A, u'\u0160'},
+                        {0x8D, u'\u008D'}, {0x8F, u'\u008F'}, {0x90, u'\u0090'}, {0x93, u'\u201C'},
+                        {0x99, u'\u2122'}, {0x9D, u'\u009D'}, {0x9F, u'\u0178'}, {0xA0, u'\u00A0'},
+                        {0xE9, u'\u00E9'}, {0x7F, u'\u007F'}};
+  for (const Case& c : cases) EXPECT_EQ(charFromByte(c.byte), c.c) << int{c.byte};
+  // C1 controls that the table does not use have no byte.
+  EXPECT_EQ(codeOfChar(u'\u0080'), 63);
+  EXPECT_EQ(codeOfChar(u'\u009A'), 63);
+  EXPECT_EQ(codeOfChar(u'\u4E2D'), 63);
+  EXPECT_EQ(codeOfChar(u'?'), 63);
+}
+
+TEST(Codec, CharacterCodesAreRoundedAndBounded) {
+  EXPECT_EQ(charFromCode(65.4), u'A');
+  EXPECT_EQ(charFromCode(65.5), u'B');  // 66 is even
+  EXPECT_EQ(charFromCode(66.5), u'B');
+  EXPECT_EQ(charFromCode(255.49), u'\u00FF');
+  EXPECT_EQ(charFromCode(-0.5), u'\0');
+  for (const double code : {-1.0, 256.0, 255.5, -0.51, 1e9}) {
+    try {
+      charFromCode(code);
+      ADD_FAILURE() << code << " made a character";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), failure::kInvalidArgument) << code;
+    }
+  }
+}
+
+TEST(Codec, WhatTheBytesCannotHoldIsWrittenAsAReferenceAndReadBack) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {u"a\u4E2Db", "a&#20013;b"},
+      {u"\U0001F600", "&#128512;"},  // a surrogate pair is one code point
+      {u"\u00E9\u20AC", "\xE9\x80"},
+      {u"\u0391\u03A9", "&#913;&#937;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encodeWindows1252(c.text), c.bytes) << show(c.text);
+    EXPECT_EQ(show(expandCharacterReferences(decodeWindows1252(c.bytes))), show(c.text));
+  }
+  // A lone surrogate keeps its own value both ways.
+  EXPECT_EQ(encodeWindows1252(u"x\xD83Dy"), "x&#55357;y");
+  EXPECT_EQ(expandCharacterReferences(u"x&#55357;y"), u"x\xD83Dy");
+}
+
+TEST(Codec, ReferencesTheEncoderNeverWritesStayAsTyped) {
+  for (const std::u16string text :
+       {u"&#65;", u"&#233;", u"&#8364;", u"&#;", u"&#x4E2D;", u"&#20013", u"& #20013;",
+        u"&#1114112;", u"&#99999999999;", u"&&#", u"fish & chips"}) {
+    EXPECT_EQ(show(expandCharacterReferences(text)), show(text));
+  }
+  EXPECT_EQ(show(expandCharacterReferences(u"&&#20013;;")), show(u"&\u4E2D;"));
+}
+
+}  // namespace
+}  // namespace labdesk
