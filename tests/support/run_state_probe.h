@@ -37,6 +37,10 @@ class RunStateProbe {
   CodeNumber& codeNumber() { return w.codeNumber; }
   double& firstQuestion() { return w.firstQuestion; }
   FileTable& files() { return w.files; }
+
+  // The two halves of start-up on their own.
+  void prepareRun() { w.prepareRun(); }
+  std::u16string locateAssignment() { return w.locateAssignment(); }
 };
 
 namespace testing {
