@@ -1,0 +1,351 @@
+// The numbered file table over real files: commits on close, print zones, line input, failures
+// and taking back a commit that another file of the same block could not follow.
+#include "platform/numbered_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/failure.h"
+#include "support/fake_platform.h"
+
+namespace labdesk {
+namespace {
+
+using testing::FakePlatform;
+using testing::show;
+
+constexpr char16_t kMaster[] = u"z:\\izerevad\\masterFile_Ann_Lee.txt";
+constexpr char16_t kSend[] = u"z:\\izerevad\\send_1207Ann_Lee.txt";
+constexpr char16_t kNotes[] = u"z:\\izerevad\\notes_Ann_Lee.txt";
+
+int failureOf(auto&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform.files().createFolder(u"z:\\izerevad"); }
+
+  FakePlatform platform;
+  FileTable table{platform.files()};
+};
+
+TEST_F(FileTableTest, AppendHoldsThePrintsAndAddsThemWholeOnClose) {
+  platform.writeFile(kMaster, "old line\r\n");
+  table.open(1, kMaster, FileMode::append);
+  table.print(1, {u"`questionNumber", PrintItem::number(50007)});
+  table.print(1, {u"\u00E9t\u00E9 ", u"\u4E2D\U0001F600"});
+  table.print(1, {PrintItem::number(-5), u"x"});
+  table.print(1, {u"a\r\nb"}, PrintEnd::nextZone);
+  EXPECT_EQ(platform.fileBytes(kMaster), "old line\r\n");  // nothing written before the close
+  table.close(1);
+  EXPECT_FALSE(table.isOpen(1));
+  EXPECT_EQ(platform.fileBytes(kMaster),
+            "old line\r\n"
+            "`questionNumber 50007 \r\n"
+            "\xE9t\xE9 &#20013;&#128512;\r\n"
+            "-5 x\r\n"
+            "a\r\nb             ");
+}
+
+TEST_F(FileTableTest, AppendCreatesAMissingFileAtOnce) {
+  table.open(3, kNotes, FileMode::append);
+  EXPECT_EQ(platform.fileBytes(kNotes), "");
+  table.close(3);  // nothing printed: nothing to add
+  EXPECT_EQ(platform.fileBytes(kNotes), "");
+}
+
+TEST_F(FileTableTest, NextZoneFillsWithBlanksToTheNextFourteenColumns) {
+  struct Case {
+    std::vector<std::u16string> before;  // prints with line ends first
+    std::u16string text;
+    std::size_t blanks;
+  };
+  const std::u16string closing(49, u'.');
+  const Case cases[] = {
+      {{}, closing, 7},
+      {{u"earlier line"}, closing, 7},  // the column restarts at each line end
+      {{}, u"", 14},
+      {{}, u"abc", 11},
+      {{}, std::u16string(13, u'x'), 1},
+      {{}, std::u16string(14, u'x'), 14},
+      {{}, u"1234567\r\n" + closing, 7},  // a line end inside the text counts too
+      {{}, u"12345\n12", 12},
+      {{}, u"\u4E2D", 13},  // one character, whatever the bytes it takes
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    fresh.files().createFolder(u"z:\\izerevad");
+    FileTable files(fresh.files());
+    files.open(2, kSend, FileMode::append);
+    std::string expected;
+    for (const std::u16string& line : c.before) {
+      files.print(2, {line});
+      expected += show(line) + "\r\n";
+    }
+    files.print(2, {c.text}, PrintEnd::nextZone);
+    files.close(2);
+    expected += encodeWindows1252(c.text) + std::string(c.blanks, ' ');
+    EXPECT_EQ(fresh.fileBytes(kSend), expected) << show(c.text);
+  }
+}
+
+TEST_F(FileTableTest, TheZoneGoesOnFromWhereThePreviousPrintStopped) {
+  table.open(2, kSend, FileMode::append);
+  table.print(2, {std::u16string(49, u'.')}, PrintEnd::nextZone);
+  table.print(2, {u"abc"}, PrintEnd::nextZone);  // column 59: on to 70
+  table.print(2, {u"end"});
+  table.close(2);
+  EXPECT_EQ(platform.fileBytes(kSend),
+            std::string(49, '.') + std::string(7, ' ') + "abc" + std::string(11, ' ') + "end\r\n");
+}
+
+TEST_F(FileTableTest, LineInputEndsLinesAtCarriageReturns) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"one\r\ntwo\r\n", {u"one", u"two"}},
+      {"one\rtwo\r", {u"one", u"two"}},
+      {"one\ntwo\r\n", {u"one\ntwo"}},  // a lone line feed belongs to the line
+      {"last without end", {u"last without end"}},
+      {"a\r\n\r\nb", {u"a", u"", u"b"}},
+      {"\r\n", {u""}},
+      {"a\r\n\nb", {u"a", u"\nb"}},                               // only one line feed is skipped
+      {"\xE9\x80&#20013;\x81", {u"\u00E9\u20AC&#20013;\u0081"}},  // references stay as written
+  };
+  for (const Case& c : cases) {
+    platform.writeFile(kNotes, c.bytes);
+    table.open(3, kNotes, FileMode::input);
+    std::vector<std::u16string> lines;
+    while (!table.atEnd(3)) lines.push_back(table.lineInput(3));
+    EXPECT_EQ(lines, c.lines) << show(std::u16string(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(failureOf([&] { table.lineInput(3); }), failure::kInputPastEnd);
+    table.close(3);
+  }
+}
+
+TEST_F(FileTableTest, OpeningAndUsingNumbersWrongly) {
+  EXPECT_EQ(failureOf([&] { table.open(3, kNotes, FileMode::input); }), failure::kFileNotFound);
+  EXPECT_FALSE(table.isOpen(3));
+  EXPECT_EQ(failureOf([&] { table.open(1, u"q:\\nowhere\\x.txt", FileMode::append); }),
+            failure::kPathNotFound);
+  EXPECT_EQ(failureOf([&] { table.open(1, u"q:\\nowhere\\x.txt", FileMode::output); }),
+            failure::kPathNotFound);
+  EXPECT_EQ(failureOf([&] { table.open(1, u"z:\\izerevad", FileMode::append); }),
+            failure::kPathFileAccess);  // a folder is no file
+  EXPECT_EQ(failureOf([&] { table.open(0, kMaster, FileMode::append); }), failure::kBadFileNumber);
+  EXPECT_FALSE(table.isOpen(1));
+
+  table.open(1, kMaster, FileMode::append);
+  EXPECT_EQ(failureOf([&] { table.open(1, kSend, FileMode::append); }), failure::kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { table.open(2, kMaster, FileMode::append); }),
+            failure::kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { table.lineInput(1); }), failure::kBadFileMode);
+  EXPECT_EQ(failureOf([&] { table.print(2, {u"x"}); }), failure::kBadFileNumber);
+  EXPECT_EQ(failureOf([&] { table.lineInput(2); }), failure::kBadFileNumber);
+
+  platform.writeFile(kNotes, "n\r\n");
+  table.open(3, kNotes, FileMode::input);
+  EXPECT_EQ(failureOf([&] { table.print(3, {u"x"}); }), failure::kBadFileMode);
+  table.close(3);
+  table.close(3);  // closing a closed number does nothing
+  table.close(7);
+  table.close(1);
+}
+
+TEST_F(FileTableTest, OutputReplacesTheFileOnClose) {
+  platform.writeFile(kSend, "old content that is longer\r\n");
+  table.open(2, kSend, FileMode::output);
+  table.print(2, {u"new"});
+  EXPECT_EQ(platform.fileBytes(kSend), "old content that is longer\r\n");
+  table.close(2);
+  EXPECT_EQ(platform.fileBytes(kSend), "new\r\n");
+
+  table.open(2, kSend, FileMode::output);
+  table.close(2);
+  EXPECT_EQ(platform.fileBytes(kSend), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                              std::filesystem::path(platform.hostPath(kSend)).parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+}
+
+TEST_F(FileTableTest, AFailedWriteLeavesTheFileAsItWasAndClosesTheNumber) {
+  struct Case {
+    const char* name;
+    void (*arm)(testing::FaultyHostFiles&);
+    int failure;
+  };
+  const Case cases[] = {
+      {"short write", [](testing::FaultyHostFiles& f) { f.shortWrite("master"); },
+       failure::kDiskFull},
+      {"write fails", [](testing::FaultyHostFiles& f) { f.failWrite(EIO, "master"); },
+       failure::kDeviceIo},
+      {"fsync fails", [](testing::FaultyHostFiles& f) { f.failFsync(EIO, "master"); },
+       failure::kDeviceIo},
+      {"disk quota", [](testing::FaultyHostFiles& f) { f.failFsync(EDQUOT, "master"); },
+       failure::kDiskFull},
+      {"open refused", [](testing::FaultyHostFiles& f) { f.failOpen(EACCES, "master"); },
+       failure::kPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    platform.writeFile(kMaster, "kept\r\n");
+    table.open(1, kMaster, FileMode::append);
+    table.print(1, {u"a block of several bytes"});
+    c.arm(platform.files());
+    EXPECT_EQ(failureOf([&] { table.close(1); }), c.failure) << c.name;
+    platform.files().clearFaults();
+    EXPECT_FALSE(table.isOpen(1)) << c.name;
+    EXPECT_EQ(platform.fileBytes(kMaster), "kept\r\n") << c.name;
+  }
+}
+
+TEST_F(FileTableTest, CloseTogetherTakesBackTheBlocksAlreadyAdded) {
+  platform.writeFile(kMaster, "master before\r\n");
+  platform.writeFile(kSend, "send before");
+  table.open(1, kMaster, FileMode::append);
+  table.open(2, kSend, FileMode::append);
+  table.print(1, {u"master block"});
+  table.print(2, {u"send block"});
+  platform.files().failWrite(ENOSPC, "send_");
+  EXPECT_EQ(failureOf([&] { table.closeTogether({1, 2}); }), failure::kDiskFull);
+  EXPECT_FALSE(table.isOpen(1));
+  EXPECT_FALSE(table.isOpen(2));
+  EXPECT_EQ(platform.fileBytes(kMaster), "master before\r\n");
+  EXPECT_EQ(platform.fileBytes(kSend), "send before");
+
+  platform.files().clearFaults();
+  table.open(1, kMaster, FileMode::append);
+  table.open(2, kSend, FileMode::append);
+  table.print(1, {u"master block"});
+  table.print(2, {u"send block"});
+  table.closeTogether({1, 2, 9});
+  EXPECT_EQ(platform.fileBytes(kMaster), "master before\r\nmaster block\r\n");
+  EXPECT_EQ(platform.fileBytes(kSend), "send beforesend block\r\n");
+}
+
+TEST_F(FileTableTest, CloseAllCommitsEveryFileAndReportsTheFirstFailure) {
+  table.open(1, kMaster, FileMode::append);
+  table.open(2, kSend, FileMode::append);
+  table.open(3, kNotes, FileMode::append);
+  for (const int number : {1, 2, 3}) table.print(number, {u"line"});
+  platform.files().failFsync(EIO, "send_");
+  EXPECT_EQ(failureOf([&] { table.closeAll(); }), failure::kDeviceIo);
+  for (const int number : {1, 2, 3}) EXPECT_FALSE(table.isOpen(number));
+  EXPECT_EQ(platform.fileBytes(kMaster), "line\r\n");
+  EXPECT_EQ(platform.fileBytes(kSend), "");
+  EXPECT_EQ(platform.fileBytes(kNotes), "line\r\n");
+}
+
+TEST_F(FileTableTest, DiscardingDropsWhatWasPrinted) {
+  {
+    FileTable files(platform.files());
+    files.open(1, kMaster, FileMode::append);
+    files.print(1, {u"never written"});
+    files.open(2, kSend, FileMode::append);
+    files.print(2, {u"never written"});
+    files.discardAll();
+    EXPECT_FALSE(files.isOpen(1));
+    files.open(1, kMaster, FileMode::append);
+    files.print(1, {u"dropped with the table"});
+  }
+  EXPECT_EQ(platform.fileBytes(kMaster), "");
+  EXPECT_EQ(platform.fileBytes(kSend), "");
+}
+
+TEST(FailureNumberForErrno, MapsHostErrorsToFailureNumbers) {
+  struct Case {
+    int error;
+    bool reading;
+    int failure;
+  };
+  const Case cases[] = {
+      {ENOENT, false, 76}, {ENOENT, true, 53}, {ENOTDIR, false, 76}, {EACCES, false, 70},
+      {EPERM, false, 70},  {EROFS, false, 75}, {ENOSPC, false, 61},  {EDQUOT, false, 61},
+      {EIO, false, 57},    {EISDIR, true, 75}, {EMFILE, false, 75},  {ENAMETOOLONG, false, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureNumberForErrno(c.error, c.reading), c.failure) << c.error;
+  }
+}
+
+// Two processes append blocks to one file at the same time; every block must land whole.
+TEST(AppendBlock, BlocksOfTwoWritersNeverInterleave) {
+  FakePlatform platform;
+  PosixHostFiles files(platform.dataRoot());
+  files.createFolder(u"z:\\izerevad");
+  constexpr int kWriters = 2;
+  constexpr int kBlocks = 200;
+  constexpr std::size_t kBodySize = 9000;  // larger than a pipe's atomic write
+
+  const auto block = [](int writer, int index) {
+    const std::string tag = std::to_string(writer) + " " + std::to_string(index);
+    return "BEGIN " + tag + "\n" + std::string(kBodySize, static_cast<char>('a' + writer)) +
+           "\nEND " + tag + "\n";
+  };
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char go = 0;
+      ::close(start[1]);
+      if (::read(start[0], &go, 1) != 1) _exit(3);
+      for (int index = 0; index < kBlocks; ++index) {
+        std::uint64_t sizeBefore = 0;
+        if (files.appendBlock(kMaster, block(writer, index), sizeBefore) != 0) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  const char go[kWriters] = {1, 1};
+  ASSERT_EQ(::write(start[1], go, kWriters), kWriters);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string content = platform.fileBytes(kMaster).value_or("");
+  std::set<std::pair<int, int>> seen;
+  std::size_t position = 0;
+  while (position < content.size()) {
+    const std::size_t headerEnd = content.find('\n', position);
+    ASSERT_NE(headerEnd, std::string::npos);
+    int writer = -1, index = -1;
+    ASSERT_EQ(std::sscanf(content.c_str() + position, "BEGIN %d %d\n", &writer, &index), 2)
+        << "at byte " << position;
+    const std::string expected = block(writer, index);
+    ASSERT_EQ(content.compare(position, expected.size(), expected), 0)
+        << "block " << writer << " " << index << " is broken";
+    EXPECT_TRUE(seen.emplace(writer, index).second);
+    position += expected.size();
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kBlocks));
+}
+
+}  // namespace
+}  // namespace labdesk
