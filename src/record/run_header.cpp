@@ -1,10 +1,70 @@
-// The run header writer, makeCodeLine and the line coder.
+// The run header writer (the second half of beginAssignment), makeCodeLine and the line coder.
+#include "platform/codec.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "record/record_format.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {
+namespace {
 
-void cmd_pend_exp::writeRunHeader(const std::u16string&) {}                      // stub
-std::u16string cmd_pend_exp::makeCodeLine(const CodeNumber&) { return {}; }      // stub
+// One noise character: r * span + lowest, worked out in single precision as the noise line has
+// always been, then rounded with halves to the even neighbour.
+char16_t noiseCharacter(float r, float span, float lowest) {
+  const float code = r * span + lowest;
+  return charFromCode(roundHalfEven(code));
+}
+
+}  // namespace
+
+void cmd_pend_exp::writeRunHeader(const std::u16string& heading) {
+  using namespace record;
+  try {
+    files.open(kMasterFile, masterFileName, FileMode::append);
+    files.open(kSendFile, sendFileName, FileMode::append);
+    const std::u16string noiseLine = makeCodeLine(codeNumber);
+
+    const auto writeCommonLines = [&](int number) {
+      files.print(number, {noiseLine});
+      files.print(number, {code(std::u16string(kNameLabel) + studentName, codeNumber)});
+      files.print(number, {code(std::u16string(kAssignmentLabel) + assignmentNumber, codeNumber)});
+      files.print(number, {code(heading, codeNumber)});
+      files.print(number, {kInitialsLabel, studentInitials});
+    };
+
+    writeCommonLines(kMasterFile);
+    {
+      const std::u16string date = platform.currentDate();
+      const std::u16string time = platform.currentTime();
+      files.print(kMasterFile, {std::u16string(kDateLabel) + date + time});
+    }
+    writeCommonLines(kSendFile);
+    {
+      const std::u16string date = platform.currentDate();
+      const std::u16string time = platform.currentTime();
+      files.print(kSendFile, {std::u16string(kDateLabel) + date + u" " + time});
+    }
+
+    // Both files get the header or neither does.
+    files.closeTogether({kMasterFile, kSendFile});
+  } catch (const Failure&) {
+    // A number left open would make every later entry fail; the caller reports the failure.
+    files.discardAll();
+    throw;
+  }
+}
+
+std::u16string cmd_pend_exp::makeCodeLine(const CodeNumber& codeNbr) {
+  std::u16string line;
+  const double passes = numberOf(codeNbr);
+  for (double pass = 1; pass <= passes; ++pass) {
+    const float r1 = platform.nextRandom();
+    if (r1 < 0.1f) line += noiseCharacter(platform.nextRandom(), 50.0f, 66.0f);
+    line += noiseCharacter(platform.nextRandom(), 137.0f, 118.0f);
+  }
+  return line;
+}
+
 std::u16string cmd_pend_exp::code(const std::u16string& aLine, const CodeNumber&) {
   return aLine;
 }
