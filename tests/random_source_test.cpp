@@ -12,7 +12,7 @@ namespace {
 TEST(RandomSource, ValuesStayInTheUnitIntervalOnA24BitGrid) {
   double sum = 0;
   int count = 0;
-  for (const float seed : {0.0f, 0.5f, 1.0f, 50607.25f, 86399.99f, -3.0f, 1e-30f}) {
+  for (const float seed : {0.0f, 0.5f, 1.0f, 50607.25f, 86399.99f, -3.0f, 1e-30f, 1e30f}) {
     RandomSource source;
     source.seed(seed);
     for (int i = 0; i < 20000; ++i) {

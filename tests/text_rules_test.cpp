@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "support/fake_platform.h"
@@ -223,6 +224,22 @@ TEST(Utf8, ConvertsBothWaysAndReplacesWhatIsBroken) {
       {"\x80", u"\uFFFD"},
   };
   for (const Case& c : broken) EXPECT_EQ(show(fromUtf8(c.bytes)), show(c.text));
+}
+
+TEST(ClockTexts, DateAndTimeAreZeroPadded) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 0;  // January
+  local.tm_mday = 7;
+  local.tm_hour = 4;
+  local.tm_min = 3;
+  local.tm_sec = 9;
+  EXPECT_EQ(show(dateText(local)), "01-07-2026");
+  EXPECT_EQ(show(timeText(local)), "04:03:09");
+  local.tm_mon = 11;
+  local.tm_hour = 23;
+  EXPECT_EQ(show(dateText(local)), "12-07-2026");
+  EXPECT_EQ(show(timeText(local)), "23:03:09");
 }
 
 }  // namespace

@@ -42,15 +42,19 @@ class FileTable {
   explicit FileTable(HostFiles& host) : host_(host) {}
   ~FileTable();
 
-  // Opens `path` under `number`. Input reads the whole file (53 when missing); append creates a
-  // missing file at once; output checks that the file can be replaced and replaces it on close.
+  // Opens `path` under `number` (1 to 511, else 52). Input reads the whole file (53 when
+  // missing); append creates a missing file at once; output checks that the file can be
+  // replaced and replaces it on close. 55 when the number is open, or when the path is open
+  // under another number and either of the two writes.
   void open(int number, std::u16string_view path, FileMode mode);
 
-  void print(int number, std::initializer_list<PrintItem> items,
-             PrintEnd end = PrintEnd::lineEnd);
+  // 52 when the number is not open, 54 when it is open for input. The next zone starts at the
+  // next multiple of 14 characters after the last line end (14 blanks at a zone's start).
+  void print(int number, std::initializer_list<PrintItem> items, PrintEnd end = PrintEnd::lineEnd);
 
   // Reads one line: a CR ends it and an LF right after it is skipped; a lone LF is an ordinary
-  // character; the last line may lack its end. Failure 62 past the end.
+  // character; the last line may lack its end. Failure 62 past the end, 54 when the number is
+  // not open for input. The bytes are decoded as they are: references stay literal.
   std::u16string lineInput(int number);
   bool atEnd(int number) const;
 

@@ -16,10 +16,9 @@ std::uint64_t mixed(std::uint64_t value) {
 }  // namespace
 
 void RandomSource::seed(float seed) {
-  // The bits carry the fraction of the seconds; the whole part spreads nearby seeds apart.
+  // Every seed has its own bits; the mixing spreads seeds a fraction of a second apart.
   const auto bits = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(seed));
-  const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(seed));
-  state_ = mixed(bits ^ (whole << 32) ^ 0x853c49e6748fea9bULL);
+  state_ = mixed(bits ^ 0x853c49e6748fea9bULL);
 }
 
 float RandomSource::next() {
