@@ -71,6 +71,7 @@ TEST(NumericValue, ReadsTheNumberAtTheStartOfTheText) {
 TEST(NumericValue, TooLargeForADoubleIsAnOverflow) {
   EXPECT_EQ(failureOf([] { numericValue(u"1e400"); }), failure::kOverflow);
   EXPECT_EQ(failureOf([] { numericValue(u"123456789e305"); }), failure::kOverflow);
+  EXPECT_EQ(failureOf([] { numericValue(u"&H" + std::u16string(300, u'F')); }), failure::kOverflow);
   EXPECT_EQ(numericValue(u"1e308"), 1e308);
   EXPECT_EQ(numericValue(u"0.00001e310"), 1e305);
 }

@@ -46,6 +46,7 @@ ScannedNumber scanRadixDigits(std::u16string_view text, std::size_t position, in
     number.found = true;
     ++position;
   }
+  if (std::isinf(number.value)) throw Failure(failure::kOverflow);
   number.end = position;
   return number;
 }
