@@ -1,0 +1,170 @@
+// The main window built from the control table.
+#include "platform/qt/main_window.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/box_text.h"
+#include "platform/qt/caption_button.h"
+#include "platform/qt/picture_box_widget.h"
+
+namespace labdesk {
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+QString qStringOf(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QString objectNameOf(const ControlSpec& spec) {
+  QString name = QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
+  if (spec.index >= 0) name += QStringLiteral("_%1").arg(spec.index);
+  return name;
+}
+
+// The question and answer boxes' own font.
+QFont boxFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(9.75);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  return font;
+}
+
+QPlainTextEdit* createMultiLineBox(QWidget* parent) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setFont(boxFont());
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Tab moves on to the next control, as in every other box of the window.
+  edit->setTabChangesFocus(true);
+  return edit;
+}
+
+QLabel* createLabel(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(qStringOf(spec.caption), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setFrameShape(QFrame::NoFrame);
+  return label;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  dotsPerInch_ = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+
+  setWindowTitle(qStringOf(kWindowTitle));
+  resize(pixelsOf(kClientWidthTwips), pixelsOf(kClientHeightTwips));
+
+  for (const ControlSpec& spec : controlTable()) {
+    QWidget* widget = createControl(spec);
+    if (widget == nullptr) continue;
+    widget->setObjectName(objectNameOf(spec));
+    widget->setGeometry(pixelsOf(spec.left), pixelsOf(spec.top), pixelsOf(spec.width),
+                        pixelsOf(spec.height));
+    const std::u16string_view accessibleName =
+        spec.accessibleName.empty() ? spec.caption : spec.accessibleName;
+    widget->setAccessibleName(qStringOf(accessibleName));
+    controls_.push_back({&spec, widget});
+  }
+  // Labels lie on the window's surface, beneath the controls they overlap (the caption
+  // "# sentences previous" runs under its box).
+  for (const Placed& placed : controls_) {
+    if (placed.spec->kind == ControlKind::label) placed.widget->lower();
+  }
+  setTabOrder();
+  textEdit(TextBox::question).setFocus();
+}
+
+int MainWindow::pixelsOf(int twips) const {
+  return static_cast<int>(std::lround(twips * dotsPerInch_ / kTwipsPerInch));
+}
+
+QWidget* MainWindow::createControl(const ControlSpec& spec) {
+  switch (spec.kind) {
+    case ControlKind::commandButton:
+      return new CaptionButton(qStringOf(spec.caption), this);
+    case ControlKind::textBox: {
+      if (!spec.multiLine) return new QLineEdit(qStringOf(spec.caption), this);
+      QPlainTextEdit* edit = createMultiLineBox(this);
+      auto* text = new BoxText(*edit);
+      text->setText(std::u16string(spec.caption));
+      (spec.name == "txt_question" ? questionText_ : answerText_) = text;
+      return edit;
+    }
+    case ControlKind::label:
+      return createLabel(spec, this);
+    case ControlKind::listBox:
+      return new QListWidget(this);
+    case ControlKind::pictureBox: {
+      auto* box = new PictureBoxWidget(this);
+      // The boxes have tab positions; they take the focus from the keyboard only.
+      box->setFocusPolicy(Qt::TabFocus);
+      return box;
+    }
+    case ControlKind::timer:
+      timer_ = new QTimer(this);
+      timer_->setObjectName(objectNameOf(spec));
+      timer_->setInterval(spec.timerIntervalMs);
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void MainWindow::setTabOrder() {
+  std::vector<Placed> focusable;
+  std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(focusable),
+               [](const Placed& placed) { return placed.widget->focusPolicy() != Qt::NoFocus; });
+  std::sort(focusable.begin(), focusable.end(),
+            [](const Placed& a, const Placed& b) { return a.spec->tabIndex < b.spec->tabIndex; });
+  for (std::size_t i = 1; i < focusable.size(); ++i) {
+    QWidget::setTabOrder(focusable[i - 1].widget, focusable[i].widget);
+  }
+}
+
+QWidget* MainWindow::control(std::string_view name, int index) const {
+  for (const Placed& placed : controls_) {
+    if (placed.spec->name == name && placed.spec->index == index) return placed.widget;
+  }
+  return nullptr;
+}
+
+QAbstractButton* MainWindow::button(std::string_view name) const {
+  return qobject_cast<QAbstractButton*>(control(name));
+}
+
+QPlainTextEdit& MainWindow::textEdit(TextBox box) const {
+  return *static_cast<QPlainTextEdit*>(
+      control(box == TextBox::question ? "txt_question" : "txt_answer"));
+}
+
+PictureBoxWidget& MainWindow::pictureBox(PictureBox box) const {
+  return *static_cast<PictureBoxWidget*>(
+      control(box == PictureBox::picture1 ? "Picture1" : "Picture2"));
+}
+
+std::u16string MainWindow::boxText(TextBox box) const {
+  return (box == TextBox::question ? questionText_ : answerText_)->text();
+}
+
+void MainWindow::setBoxText(TextBox box, const std::u16string& text) {
+  (box == TextBox::question ? questionText_ : answerText_)->setText(text);
+}
+
+}  // namespace labdesk

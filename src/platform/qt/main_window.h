@@ -1,0 +1,57 @@
+// The main window's widgets, built from the control table: every control placed absolutely at its
+// size in twips converted at the screen's logical DPI, in the table's tab order.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "window/control_table.h"
+
+class QAbstractButton;
+class QPlainTextEdit;
+class QTimer;
+
+namespace labdesk {
+
+class BoxText;
+class PictureBoxWidget;
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+
+  // Pixels of a length in twips at this window's logical DPI.
+  int pixelsOf(int twips) const;
+
+  // The widget of a control of the table; nullptr for the timer and for names not in the table.
+  QWidget* control(std::string_view name, int index = -1) const;
+  QAbstractButton* button(std::string_view name) const;
+  QPlainTextEdit& textEdit(TextBox box) const;
+  PictureBoxWidget& pictureBox(PictureBox box) const;
+  QTimer& timer() const { return *timer_; }
+
+  std::u16string boxText(TextBox box) const;
+  void setBoxText(TextBox box, const std::u16string& text);
+
+ private:
+  struct Placed {
+    const ControlSpec* spec;
+    QWidget* widget;
+  };
+
+  QWidget* createControl(const ControlSpec& spec);
+  void setTabOrder();
+
+  double dotsPerInch_;
+  std::vector<Placed> controls_;
+  QTimer* timer_ = nullptr;
+  BoxText* questionText_ = nullptr;
+  BoxText* answerText_ = nullptr;
+};
+
+}  // namespace labdesk

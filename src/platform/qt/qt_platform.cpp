@@ -1,0 +1,162 @@
+// The desktop platform.
+#include "platform/qt/qt_platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/clock.h"
+#include "platform/drive_paths.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/picture_box_widget.h"
+#include "window/cmd_pend_exp.h"
+#include "window/events.h"
+
+namespace labdesk {
+namespace {
+
+// A dialog's text: its line breaks as the toolkit's, never read as markup.
+QString dialogText(const std::u16string& text) {
+  QString result = QString::fromStdU16String(text);
+  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return result;
+}
+
+void endProcess() {
+  // Every file was closed and synced before the end was called. The end may come from deep inside
+  // a click or a dialog, or during start-up before the event loop runs; returning from here would
+  // let the caller's code and the toolkit's event processing go on, and tearing the window down
+  // from inside one of its own signals is unsafe. So the process ends here, at once, with only the
+  // standard streams flushed.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(QtPlatformOptions options)
+    : window_(std::make_unique<MainWindow>()),
+      files_(options.dataRoot.empty() ? defaultDataRoot() : std::move(options.dataRoot)),
+      end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
+}
+
+QtPlatform::~QtPlatform() = default;
+
+void QtPlatform::runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)()) {
+  if (handlerRunning_) return;
+  handlerRunning_ = true;
+  struct Finish {
+    bool& running;
+    ~Finish() { running = false; }
+  } finish{handlerRunning_};
+  form.dispatch(handler);
+}
+
+void QtPlatform::connectHandlers(cmd_pend_exp& form) {
+  for (const ClickBinding& binding : clickBindings()) {
+    QAbstractButton* button = window_->button(binding.control);
+    if (button == nullptr) continue;
+    QObject::connect(button, &QAbstractButton::clicked, window_.get(),
+                     [this, &form, handler = binding.handler] { runHandler(form, handler); });
+  }
+  QObject::connect(&window_->timer(), &QTimer::timeout, window_.get(),
+                   [this, &form] { runHandler(form, kTimerHandler); });
+}
+
+std::u16string QtPlatform::inputBox(const std::u16string& prompt) {
+  // Before the window is shown, the dialogs stand on their own.
+  QInputDialog dialog(window_->isVisible() ? window_.get() : nullptr);
+  dialog.setWindowTitle(QString::fromUtf16(kDialogTitle));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setLabelText(dialogText(prompt));
+  if (auto* label = dialog.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  dialog.setTextValue(QString());
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.textValue().toStdU16String();
+}
+
+void QtPlatform::messageBox(const std::u16string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kDialogTitle), dialogText(text),
+                  QMessageBox::Ok, window_->isVisible() ? window_.get() : nullptr);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::u16string QtPlatform::boxText(TextBox box) {
+  return window_->boxText(box);
+}
+
+void QtPlatform::setBoxText(TextBox box, const std::u16string& text) {
+  window_->setBoxText(box, text);
+}
+
+void QtPlatform::setPictureScaleHeight(PictureBox box, double height) {
+  window_->pictureBox(box).setScaleHeight(height);
+}
+
+void QtPlatform::setPictureScaleWidth(PictureBox box, double width) {
+  window_->pictureBox(box).setScaleWidth(width);
+}
+
+void QtPlatform::drawCircle(PictureBox box, double x, double y, double radius) {
+  window_->pictureBox(box).drawCircle(x, y, radius);
+}
+
+void QtPlatform::putPictureOnClipboard(PictureBox box) {
+  // A box with no picture leaves whatever the clipboard holds.
+  const QImage& picture = window_->pictureBox(box).picture();
+  if (picture.isNull()) return;
+  QGuiApplication::clipboard()->setImage(picture);
+}
+
+void QtPlatform::takePictureFromClipboard(PictureBox box) {
+  window_->pictureBox(box).setPicture(QGuiApplication::clipboard()->image());
+}
+
+void QtPlatform::enableTimer() {
+  QTimer& timer = window_->timer();
+  if (!timer.isActive()) timer.start();
+}
+
+void QtPlatform::beep() {
+  QApplication::beep();
+}
+
+std::u16string QtPlatform::currentDate() {
+  return dateText(localNow());
+}
+
+std::u16string QtPlatform::currentTime() {
+  return timeText(localNow());
+}
+
+float QtPlatform::secondsSinceMidnight() {
+  return secondsSinceMidnightNow();
+}
+
+void QtPlatform::seedRandom(float seed) {
+  random_.seed(seed);
+}
+
+float QtPlatform::nextRandom() {
+  return random_.next();
+}
+
+HostFiles& QtPlatform::hostFiles() {
+  return files_;
+}
+
+void QtPlatform::endProgram() {
+  end_();
+}
+
+}  // namespace labdesk

@@ -1,0 +1,69 @@
+// The desktop platform: the Qt main window, the dialogs, the clipboard, the alert, the clock, the
+// random source, the user's files and the end of the process.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/platform.h"
+#include "platform/random_source.h"
+
+namespace labdesk {
+
+class MainWindow;
+class cmd_pend_exp;
+
+struct QtPlatformOptions {
+  // Where the program's drives lie on this host; empty: the user's data folder.
+  std::string dataRoot;
+  // What ending the program does; empty: the process ends. Tests keep the process alive.
+  std::function<void()> endProgram;
+};
+
+class QtPlatform : public Platform {
+ public:
+  // Needs a QApplication. Builds the main window hidden.
+  explicit QtPlatform(QtPlatformOptions options = {});
+  ~QtPlatform() override;
+
+  MainWindow& mainWindow() { return *window_; }
+
+  // Runs one handler of the window class as the event loop does. A handler that is still
+  // running (a tick arriving while one of its dialogs is open) lets nothing else run inside it.
+  void runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)());
+  // The buttons' clicks and the timer's ticks run their handlers.
+  void connectHandlers(cmd_pend_exp& form);
+
+  std::u16string inputBox(const std::u16string& prompt) override;
+  void messageBox(const std::u16string& text) override;
+  std::u16string boxText(TextBox box) override;
+  void setBoxText(TextBox box, const std::u16string& text) override;
+  void setPictureScaleHeight(PictureBox box, double height) override;
+  void setPictureScaleWidth(PictureBox box, double width) override;
+  void drawCircle(PictureBox box, double x, double y, double radius) override;
+  void putPictureOnClipboard(PictureBox box) override;
+  void takePictureFromClipboard(PictureBox box) override;
+  void enableTimer() override;
+  void beep() override;
+  std::u16string currentDate() override;
+  std::u16string currentTime() override;
+  float secondsSinceMidnight() override;
+  void seedRandom(float seed) override;
+  float nextRandom() override;
+  HostFiles& hostFiles() override;
+  void endProgram() override;
+
+ private:
+  std::unique_ptr<MainWindow> window_;
+  PosixHostFiles files_;
+  RandomSource random_;
+  std::function<void()> end_;
+  bool handlerRunning_ = false;
+};
+
+// The title of every dialog.
+inline constexpr char16_t kDialogTitle[] = u"labdesk";
+
+}  // namespace labdesk
