@@ -1,0 +1,161 @@
+// Recording one response end to end, beside the floor it cannot go below: the same bytes
+// appended to the same two files with a bare open, write, fsync and close.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/drive_paths.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
+#include "platform/random_source.h"
+#include "window/cmd_pend_exp.h"
+
+namespace labdesk {
+namespace {
+
+constexpr std::u16string_view kMasterPath = u"z:\\izerevad\\masterFile_Bench_Student.txt";
+constexpr std::u16string_view kAnswer =
+    u"The band stretched about 1.2 cm for every 4 cm of water depth.\r\n"
+    u"The graph of depth against length is close to a straight line.\r\n"
+    u"I think the first point is off because the band was still settling.";
+
+// Real files in a folder of their own, the real clock and random source; no screen.
+class HeadlessPlatform : public Platform {
+ public:
+  explicit HeadlessPlatform(const std::string& dataRoot) : files_(dataRoot) {}
+
+  std::deque<std::u16string> answers;
+  int messages = 0;
+
+  std::u16string inputBox(const std::u16string&) override {
+    std::u16string answer = answers.empty() ? std::u16string() : answers.front();
+    if (!answers.empty()) answers.pop_front();
+    return answer;
+  }
+  void messageBox(const std::u16string&) override { ++messages; }
+  std::u16string boxText(TextBox box) override { return boxes_[box]; }
+  void setBoxText(TextBox box, const std::u16string& text) override { boxes_[box] = text; }
+  void setPictureScaleHeight(PictureBox, double) override {}
+  void setPictureScaleWidth(PictureBox, double) override {}
+  void drawCircle(PictureBox, double, double, double) override {}
+  void putPictureOnClipboard(PictureBox) override {}
+  void takePictureFromClipboard(PictureBox) override {}
+  void enableTimer() override {}
+  void beep() override {}
+  std::u16string currentDate() override { return dateText(localNow()); }
+  std::u16string currentTime() override { return timeText(localNow()); }
+  float secondsSinceMidnight() override { return secondsSinceMidnightNow(); }
+  void seedRandom(float seed) override { random_.seed(seed); }
+  float nextRandom() override { return random_.next(); }
+  HostFiles& hostFiles() override { return files_; }
+  void endProgram() override {}
+
+ private:
+  PosixHostFiles files_;
+  RandomSource random_;
+  std::map<TextBox, std::u16string> boxes_;
+};
+
+// A temporary data root, removed again at the end.
+class TemporaryRoot {
+ public:
+  TemporaryRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/labdesk-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TemporaryRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::uintmax_t sizeOf(const std::string& path) {
+  return std::filesystem::file_size(path);
+}
+
+std::string tailOf(const std::string& path, std::uintmax_t from) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A started run with one question on show, ready to record.
+struct StartedRun {
+  TemporaryRoot root;
+  HeadlessPlatform platform{root.path()};
+  cmd_pend_exp window{platform};
+  std::string masterHostPath = mapWindowsPath(kMasterPath, root.path());
+
+  StartedRun() {
+    platform.answers = {u"1", u"Bench Student", u"BS", u"1"};
+    window.dispatch(&cmd_pend_exp::Form_Load);
+    window.dispatch(&cmd_pend_exp::cmdNextQuestion_Click);
+  }
+  void recordResponse() {
+    platform.setBoxText(TextBox::answer, std::u16string(kAnswer));
+    window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
+  }
+  std::string sendHostPath() const {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(masterHostPath).parent_path())) {
+      if (entry.path().filename().string().starts_with("send_")) return entry.path().string();
+    }
+    return {};
+  }
+};
+
+void BM_RecordResponse(benchmark::State& state) {
+  StartedRun run;
+  for (auto _ : state) run.recordResponse();
+  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordResponse)->UseRealTime();
+
+void appendDurably(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
+      ::fsync(fd) != 0) {
+    std::abort();
+  }
+  ::close(fd);
+}
+
+// The blocks one response adds to the master and send files, appended to two files of the
+// same kind in the same folder.
+void BM_AppendFloor(benchmark::State& state) {
+  StartedRun run;
+  const std::string sendPath = run.sendHostPath();
+  const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
+  const std::uintmax_t sendBefore = sizeOf(sendPath);
+  run.recordResponse();
+  const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
+  const std::string sendBlock = tailOf(sendPath, sendBefore);
+
+  for (auto _ : state) {
+    appendDurably(run.masterHostPath, masterBlock);
+    appendDurably(sendPath, sendBlock);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AppendFloor)->UseRealTime();
+
+}  // namespace
+}  // namespace labdesk
+
+BENCHMARK_MAIN();
