@@ -44,10 +44,12 @@ TEST(Reader, AnswerPromptReturnsOnlyWhenTheStudentMovesOnWithoutRecording) {
   run.window.readNextQuestion();  // B, with A not answered
   EXPECT_EQ(run.answerBox(), prompt);
 
-  run.probe.promptDue() = false;  // as recording a response to B does
+  run.answerBox() = u"answer to B";
+  run.window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
+  ASSERT_EQ(run.answerBox(), u"");
+  run.window.readNextQuestion();  // C, after a recorded response
+  EXPECT_EQ(run.answerBox(), u"");
   run.answerBox() = u"typed";
-  run.window.readNextQuestion();  // C
-  EXPECT_EQ(run.answerBox(), u"typed");
 
   run.window.readNextQuestion();  // a routine line sets no prompt ...
   EXPECT_EQ(run.answerBox(), prompt);
