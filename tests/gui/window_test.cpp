@@ -135,6 +135,19 @@ TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
   }
 }
 
+TEST_F(MainWindowTest, EveryLabelCaptionFitsItsLabel) {
+  for (const ControlSpec& spec : controlTable()) {
+    if (spec.kind != ControlKind::label) continue;
+    SCOPED_TRACE(nameOf(spec));
+    auto* label = qobject_cast<QLabel*>(window.control(spec.name, spec.index));
+    const QRect room = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 10 * room.height()), Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height()) << "a wrapped line would be cut off";
+  }
+}
+
 TEST_F(MainWindowTest, BigBoxesStartWithTheirFirstTexts) {
   EXPECT_EQ(platform.boxText(TextBox::question), u"");
   EXPECT_EQ(platform.boxText(TextBox::answer), u" ");

@@ -31,6 +31,15 @@ QString objectNameOf(const ControlSpec& spec) {
   return name;
 }
 
+// The controls' common font. The layout was drawn for a small, narrow dialog font; an Arial face
+// (Liberation Sans where Arial is missing) at 7.5 points lets every caption fit its control,
+// "Parameter 2" in its 57-pixel label included.
+QFont controlFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(7.5);
+  return font;
+}
+
 // The question and answer boxes' own font.
 QFont boxFont() {
   QFont font(QStringLiteral("Arial"));
@@ -70,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   dotsPerInch_ = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
 
   setWindowTitle(qStringOf(kWindowTitle));
+  setFont(controlFont());
   resize(pixelsOf(kClientWidthTwips), pixelsOf(kClientHeightTwips));
 
   for (const ControlSpec& spec : controlTable()) {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +22,8 @@
 
 namespace labdesk {
 namespace {
+
+constexpr int kInputFieldCharacters = 45;
 
 // A dialog's text: its line breaks as the toolkit's, never read as markup.
 QString dialogText(const std::u16string& text) {
@@ -79,6 +82,10 @@ std::u16string QtPlatform::inputBox(const std::u16string& prompt) {
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setLabelText(dialogText(prompt));
   if (auto* label = dialog.findChild<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // Room for a full name, however short the prompt.
+  if (auto* field = dialog.findChild<QLineEdit*>()) {
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * kInputFieldCharacters);
+  }
   dialog.setTextValue(QString());
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.textValue().toStdU16String();
