@@ -220,27 +220,38 @@ std::u16string numberText(double value) {
   std::string text = value < 0 ? "-" : "";
   if (exponent >= 15 || exponent < -4) {
     text += digits[0];
-    if (digits.size() > 1) text += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      text += '.';
+      text.append(digits, 1);
+    }
     const int magnitude = exponent < 0 ? -exponent : exponent;
     text += exponent < 0 ? "E-" : "E+";
     if (magnitude < 10) text += '0';
     text += std::to_string(magnitude);
   } else if (exponent < 0) {
     // No "0" before the point: .5, -.25
-    text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    text += '.';
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += digits;
   } else {
     const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= wholeDigits) {
-      text += digits + std::string(wholeDigits - digits.size(), '0');
+      text += digits;
+      text.append(wholeDigits - digits.size(), '0');
     } else {
-      text += digits.substr(0, wholeDigits) + "." + digits.substr(wholeDigits);
+      text.append(digits, 0, wholeDigits);
+      text += '.';
+      text.append(digits, wholeDigits);
     }
   }
   return ascii(text);
 }
 
 std::u16string numberItem(double value) {
-  return (std::signbit(value) && value != 0 ? u"" : u" ") + numberText(value) + u" ";
+  std::u16string item = std::signbit(value) && value != 0 ? u"" : u" ";
+  item += numberText(value);
+  item += u' ';
+  return item;
 }
 
 double roundHalfEven(double value) {
