@@ -94,6 +94,7 @@ TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
           EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
           EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
           EXPECT_TRUE(edit->tabChangesFocus());
+          EXPECT_EQ(edit->maximumBlockCount(), 0) << "no length limit";
           const QFont font = edit->font();
           EXPECT_EQ(font.family(), "Arial");
           EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.75);
@@ -105,6 +106,7 @@ TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
           EXPECT_EQ(line->text(), caption);
           EXPECT_FALSE(line->isReadOnly());
           EXPECT_EQ(line->echoMode(), QLineEdit::Normal);
+          EXPECT_GT(line->maxLength(), 1'000'000) << "no length limit";
         }
         break;
       case ControlKind::label: {

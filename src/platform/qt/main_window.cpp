@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/qt/box_text.h"
 #include "platform/qt/caption_button.h"
@@ -111,7 +112,11 @@ QWidget* MainWindow::createControl(const ControlSpec& spec) {
     case ControlKind::commandButton:
       return new CaptionButton(qStringOf(spec.caption), this);
     case ControlKind::textBox: {
-      if (!spec.multiLine) return new QLineEdit(qStringOf(spec.caption), this);
+      if (!spec.multiLine) {
+        auto* line = new QLineEdit(qStringOf(spec.caption), this);
+        line->setMaxLength(std::numeric_limits<int>::max());  // no length limit
+        return line;
+      }
       QPlainTextEdit* edit = createMultiLineBox(this);
       auto* text = new BoxText(*edit);
       text->setText(std::u16string(spec.caption));
