@@ -33,7 +33,7 @@ TEST_F(HousekeepingTest, DisplayEverythingReplacesTheQuestionBox) {
   }
   for (const Case& c : {Case{"empty history", u""}, Case{"long history", longHistory}}) {
     SCOPED_TRACE(c.name);
-    probe.cumulativeText() = c.history;
+    probe.setCumulativeText(c.history);
     fake.boxes[TextBox::question] = u"what the box held";
     fake.boxes[TextBox::answer] = u"typed answer";
 

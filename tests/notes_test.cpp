@@ -61,7 +61,7 @@ TEST(NotesDisplay, TwiceInARowRepeatsWhatEntryTextHolds) {
   const std::u16string q = u"Q shown";
   const std::u16string e = u"E held";
   run.questionBox() = q;
-  run.probe.entryText() = e;
+  run.probe.setEntryText(e);
   run.answerBox() = u"typed";
 
   run.displayNotes();
@@ -88,7 +88,7 @@ TEST(NotesDisplay, ShowsBackCharactersTheFileHoldsAsReferences) {
   ASSERT_NE(bytes.find(stored), std::string::npos);
 
   run.questionBox().clear();
-  run.probe.entryText().clear();
+  run.probe.setEntryText(u"");
   run.displayNotes();
 
   std::string shown = bytes;

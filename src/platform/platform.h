@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/shared_text.h"
 
 namespace labdesk {
 
@@ -23,10 +24,12 @@ class Platform {
   // Modal message box: the text, one OK button, no icon, the application's title.
   virtual void messageBox(const std::u16string& text) = 0;
 
-  // The box's whole text, line breaks as CR LF.
-  virtual std::u16string boxText(TextBox box) = 0;
-  // Replaces the box's whole text; line breaks as CR LF.
-  virtual void setBoxText(TextBox box, const std::u16string& text) = 0;
+  // The box's whole text, line breaks as CR LF. Shares its buffer with the text last set, so
+  // taking it costs nothing however large the box is.
+  virtual SharedText boxText(TextBox box) = 0;
+  // Replaces the box's whole text; line breaks as CR LF. A text made by appending to the box's
+  // own text costs what was appended.
+  virtual void setBoxText(TextBox box, const SharedText& text) = 0;
 
   // User scale of a picture box: its inner area measures width x height units from (0, 0).
   virtual void setPictureScaleHeight(PictureBox box, double height) = 0;

@@ -23,7 +23,7 @@ void cmd_pend_exp::readNextQuestion() {
       // "`q007" holds question 7.
       questionNumberText = numberText(numericValue(midChars(line, 3, 3)));
     }
-    cumulativeText = questionTag + currentLine + cumulativeText;
+    cumulativeText.prepend(questionTag, currentLine);
 
     if (!beginsWithRoutineMarker(line)) promptDue = true;
     if (displayMode == 1) questionText = line;

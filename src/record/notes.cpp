@@ -9,7 +9,7 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_save_as_notes_Click() {
   using namespace record;
-  const std::u16string answer = platform.boxText(TextBox::answer);
+  const std::u16string answer = platform.boxText(TextBox::answer).str();
   if (answer == answerPrompt) {
     platform.setBoxText(TextBox::question, u"");
     platform.setBoxText(TextBox::answer, u"");
@@ -51,7 +51,7 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
 
   promptDue = false;
   entryText = note;
-  cumulativeText = answerTag + entryText + cumulativeText;
+  cumulativeText.prepend(answerTag, entryText);
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
 }
@@ -79,7 +79,9 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
   }
 
   entryText += notes;
-  platform.setBoxText(TextBox::question, platform.boxText(TextBox::question) + entryText);
+  SharedText shown = platform.boxText(TextBox::question);
+  shown += entryText;
+  platform.setBoxText(TextBox::question, shown);
 }
 
 }  // namespace labdesk

@@ -9,7 +9,7 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_enter_response_Click() {
   using namespace record;
-  const std::u16string answer = platform.boxText(TextBox::answer);
+  const std::u16string answer = platform.boxText(TextBox::answer).str();
   if (answer == answerPrompt) {
     // The instruction text is not an answer: the boxes are cleared and nothing is recorded.
     platform.setBoxText(TextBox::question, u"");
@@ -51,7 +51,7 @@ void cmd_pend_exp::cmd_enter_response_Click() {
 
   promptDue = false;
   entryText = answer;
-  cumulativeText = answerTag + platform.boxText(TextBox::answer) + cumulativeText;
+  cumulativeText.prepend(answerTag, platform.boxText(TextBox::answer));
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
 }

@@ -5,7 +5,7 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_displayCumulativeText_Click() {
   // The box's text is replaced, so showing the history twice never doubles it.
-  platform.setBoxText(TextBox::question, cumulativeText);
+  platform.setBoxText(TextBox::question, cumulativeText.text());
 }
 
 // The prompt flag stays as it is: the next read still knows whether the prompt is due.

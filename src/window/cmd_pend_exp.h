@@ -11,6 +11,7 @@
 
 #include "platform/numbered_files.h"
 #include "platform/platform.h"
+#include "platform/shared_text.h"
 
 namespace labdesk {
 
@@ -29,13 +30,13 @@ class cmd_pend_exp {
   cmd_pend_exp(Platform& platform, std::vector<std::u16string> bank);
 
   // ---- Public methods ---------------------------------------------------------------------
-  void readNextQuestion();                                                    // questions/
+  void readNextQuestion();                                                      // questions/
   std::u16string code(const std::u16string& aLine, const CodeNumber& codeNbr);  // record/
-  void codeFile();                                                            // record/
-  std::u16string decode(const std::u16string& aLine, double codeNbr);        // record/
-  std::u16string remSpaces(const std::u16string& text);                       // questions/
-  std::u16string makeCodeLine(const CodeNumber& codeNbr);                     // record/
-  void runRoutine(const std::u16string& routine);                             // questions/
+  void codeFile();                                                              // record/
+  std::u16string decode(const std::u16string& aLine, double codeNbr);           // record/
+  std::u16string remSpaces(const std::u16string& text);                         // questions/
+  std::u16string makeCodeLine(const CodeNumber& codeNbr);                       // record/
+  void runRoutine(const std::u16string& routine);                               // questions/
 
   // ---- Event handlers ---------------------------------------------------------------------
   void cmd_clear_answer_box_Click();       // tools/
@@ -99,8 +100,10 @@ class cmd_pend_exp {
   std::u16string answerPrompt;
   int displayMode = 0;
   std::u16string questionNumberText;
-  std::u16string entryText;
-  std::u16string cumulativeText;
+  // The two texts that grow with the run: the box's text flows through entryText on every
+  // question, and the history takes every line and answer.
+  SharedText entryText;
+  NewestFirstText cumulativeText;
   std::u16string questionTag;
   std::u16string answerTag;
   std::u16string queryFileSuffix;  // never set: always empty

@@ -32,7 +32,9 @@ void FaultyHostFiles::shortWrite(std::string pathPart) {
 void FaultyHostFiles::failFsync(int error, std::string pathPart) {
   faults_.push_back({Fault::Kind::fsync, error, std::move(pathPart)});
 }
-void FaultyHostFiles::clearFaults() { faults_.clear(); }
+void FaultyHostFiles::clearFaults() {
+  faults_.clear();
+}
 
 const FaultyHostFiles::Fault* FaultyHostFiles::faultFor(Fault::Kind kind,
                                                         const std::string& path) const {
@@ -102,8 +104,8 @@ std::optional<std::string> FakePlatform::fileBytes(std::u16string_view programPa
 void FakePlatform::writeFile(std::u16string_view programPath, std::string_view bytes) const {
   const std::filesystem::path path = hostPath(programPath);
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::u16string FakePlatform::inputBox(const std::u16string& prompt) {
@@ -117,10 +119,16 @@ std::u16string FakePlatform::inputBox(const std::u16string& prompt) {
   return answer;
 }
 
-void FakePlatform::messageBox(const std::u16string& text) { messages.push_back(text); }
+void FakePlatform::messageBox(const std::u16string& text) {
+  messages.push_back(text);
+}
 
-std::u16string FakePlatform::boxText(TextBox box) { return boxes[box]; }
-void FakePlatform::setBoxText(TextBox box, const std::u16string& text) { boxes[box] = text; }
+SharedText FakePlatform::boxText(TextBox box) {
+  return SharedText(boxes[box]);
+}
+void FakePlatform::setBoxText(TextBox box, const SharedText& text) {
+  boxes[box] = text.str();
+}
 
 void FakePlatform::setPictureScaleHeight(PictureBox box, double height) {
   scales[box].second = height;
@@ -141,14 +149,26 @@ void FakePlatform::takePictureFromClipboard(PictureBox box) {
   pictures[box] = clipboardPicture;
 }
 
-void FakePlatform::enableTimer() { timerEnabled = true; }
-void FakePlatform::beep() { ++beeps; }
+void FakePlatform::enableTimer() {
+  timerEnabled = true;
+}
+void FakePlatform::beep() {
+  ++beeps;
+}
 
-std::u16string FakePlatform::currentDate() { return date; }
-std::u16string FakePlatform::currentTime() { return time; }
-float FakePlatform::secondsSinceMidnight() { return seconds; }
+std::u16string FakePlatform::currentDate() {
+  return date;
+}
+std::u16string FakePlatform::currentTime() {
+  return time;
+}
+float FakePlatform::secondsSinceMidnight() {
+  return seconds;
+}
 
-void FakePlatform::seedRandom(float seed) { seeds.push_back(seed); }
+void FakePlatform::seedRandom(float seed) {
+  seeds.push_back(seed);
+}
 float FakePlatform::nextRandom() {
   if (randomScript.empty()) {
     ADD_FAILURE() << "random number drawn with no scripted sequence";
@@ -157,10 +177,16 @@ float FakePlatform::nextRandom() {
   return randomScript[randomDraws++ % randomScript.size()];
 }
 
-HostFiles& FakePlatform::hostFiles() { return *files_; }
-void FakePlatform::endProgram() { ++endCalls; }
+HostFiles& FakePlatform::hostFiles() {
+  return *files_;
+}
+void FakePlatform::endProgram() {
+  ++endCalls;
+}
 
-std::string show(std::u16string_view text) { return toUtf8(text); }
+std::string show(std::u16string_view text) {
+  return toUtf8(text);
+}
 
 void startRun(cmd_pend_exp& window, FakePlatform& platform,
               std::initializer_list<std::u16string> answers) {
@@ -170,3 +196,9 @@ void startRun(cmd_pend_exp& window, FakePlatform& platform,
 }
 
 }  // namespace labdesk::testing
+
+namespace labdesk {
+void PrintTo(const SharedText& text, std::ostream* out) {
+  *out << testing::show(text);
+}
+}  // namespace labdesk

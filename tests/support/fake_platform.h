@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ class FakePlatform : public Platform {
   // ---- Platform -------------------------------------------------------------------------------
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
-  std::u16string boxText(TextBox box) override;
-  void setBoxText(TextBox box, const std::u16string& text) override;
+  SharedText boxText(TextBox box) override;
+  void setBoxText(TextBox box, const SharedText& text) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
   void setPictureScaleWidth(PictureBox box, double width) override;
   void drawCircle(PictureBox box, double x, double y, double radius) override;
@@ -115,3 +116,8 @@ class FakePlatform : public Platform {
 std::string show(std::u16string_view text);
 
 }  // namespace labdesk::testing
+
+namespace labdesk {
+// Lets assertions print a SharedText as its text.
+void PrintTo(const SharedText& text, std::ostream* out);
+}  // namespace labdesk

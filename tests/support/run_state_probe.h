@@ -25,8 +25,13 @@ class RunStateProbe {
   std::u16string& answerPrompt() { return w.answerPrompt; }
   int& displayMode() { return w.displayMode; }
   std::u16string& questionNumberText() { return w.questionNumberText; }
-  std::u16string& entryText() { return w.entryText; }
-  std::u16string& cumulativeText() { return w.cumulativeText; }
+  std::u16string entryText() { return w.entryText.str(); }
+  void setEntryText(std::u16string_view text) { w.entryText = SharedText(text); }
+  std::u16string cumulativeText() { return w.cumulativeText.text().str(); }
+  void setCumulativeText(std::u16string_view text) {
+    w.cumulativeText = NewestFirstText();
+    w.cumulativeText.prepend(text, u"");
+  }
   std::u16string& questionTag() { return w.questionTag; }
   std::u16string& answerTag() { return w.answerTag; }
   std::u16string& workFolder() { return w.workFolder; }

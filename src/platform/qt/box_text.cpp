@@ -53,11 +53,11 @@ BoxText::BoxText(QPlainTextEdit& edit) : QObject(&edit), edit_(edit) {
   lastSet_ = fromEditorDocument(edit_);
 }
 
-std::u16string BoxText::text() const {
+SharedText BoxText::text() const {
   return editedByUser_ ? fromEditorDocument(edit_) : lastSet_;
 }
 
-void BoxText::setText(const std::u16string& text) {
+void BoxText::setText(const SharedText& text) {
   settingText_ = true;
   show(text);
   settingText_ = false;
@@ -65,7 +65,7 @@ void BoxText::setText(const std::u16string& text) {
   editedByUser_ = false;
 }
 
-void BoxText::show(const std::u16string& text) {
+void BoxText::show(const SharedText& text) {
   // The one place that puts a text on screen. A text that extends the one shown (the question
   // flow appends a line at a time) can become a single insert at the end here.
   edit_.setPlainText(toEditorText(text));

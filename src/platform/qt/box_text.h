@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shared_text.h"
+
 class QPlainTextEdit;
 
 namespace labdesk {
@@ -22,17 +24,17 @@ class BoxText : public QObject {
  public:
   explicit BoxText(QPlainTextEdit& edit);
 
-  std::u16string text() const;
-  void setText(const std::u16string& text);
+  SharedText text() const;
+  void setText(const SharedText& text);
 
   // Whether the user has changed the box since the text was last set.
   bool editedByUser() const { return editedByUser_; }
 
  private:
-  void show(const std::u16string& text);
+  void show(const SharedText& text);
 
   QPlainTextEdit& edit_;
-  std::u16string lastSet_;
+  SharedText lastSet_;
   bool editedByUser_ = false;
   bool settingText_ = false;
 };

@@ -174,11 +174,11 @@ PictureBoxWidget& MainWindow::pictureBox(PictureBox box) const {
       control(box == PictureBox::picture1 ? "Picture1" : "Picture2"));
 }
 
-std::u16string MainWindow::boxText(TextBox box) const {
+SharedText MainWindow::boxText(TextBox box) const {
   return (box == TextBox::question ? questionText_ : answerText_)->text();
 }
 
-void MainWindow::setBoxText(TextBox box, const std::u16string& text) {
+void MainWindow::setBoxText(TextBox box, const SharedText& text) {
   (box == TextBox::question ? questionText_ : answerText_)->setText(text);
 }
 

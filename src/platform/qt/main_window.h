@@ -35,8 +35,8 @@ class MainWindow : public QWidget {
   PictureBoxWidget& pictureBox(PictureBox box) const;
   QTimer& timer() const { return *timer_; }
 
-  std::u16string boxText(TextBox box) const;
-  void setBoxText(TextBox box, const std::u16string& text);
+  SharedText boxText(TextBox box) const;
+  void setBoxText(TextBox box, const SharedText& text);
 
  private:
   struct Placed {

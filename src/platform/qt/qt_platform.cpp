@@ -98,11 +98,11 @@ void QtPlatform::messageBox(const std::u16string& text) {
   box.exec();
 }
 
-std::u16string QtPlatform::boxText(TextBox box) {
+SharedText QtPlatform::boxText(TextBox box) {
   return window_->boxText(box);
 }
 
-void QtPlatform::setBoxText(TextBox box, const std::u16string& text) {
+void QtPlatform::setBoxText(TextBox box, const SharedText& text) {
   window_->setBoxText(box, text);
 }
 

@@ -38,8 +38,8 @@ class QtPlatform : public Platform {
 
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
-  std::u16string boxText(TextBox box) override;
-  void setBoxText(TextBox box, const std::u16string& text) override;
+  SharedText boxText(TextBox box) override;
+  void setBoxText(TextBox box, const SharedText& text) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
   void setPictureScaleWidth(PictureBox box, double width) override;
   void drawCircle(PictureBox box, double x, double y, double radius) override;
