@@ -42,8 +42,8 @@ class HeadlessPlatform : public Platform {
     return answer;
   }
   void messageBox(const std::u16string&) override { ++messages; }
-  std::u16string boxText(TextBox box) override { return boxes_[box]; }
-  void setBoxText(TextBox box, const std::u16string& text) override { boxes_[box] = text; }
+  SharedText boxText(TextBox box) override { return boxes_[box]; }
+  void setBoxText(TextBox box, const SharedText& text) override { boxes_[box] = text; }
   void setPictureScaleHeight(PictureBox, double) override {}
   void setPictureScaleWidth(PictureBox, double) override {}
   void drawCircle(PictureBox, double, double, double) override {}
@@ -62,7 +62,7 @@ class HeadlessPlatform : public Platform {
  private:
   PosixHostFiles files_;
   RandomSource random_;
-  std::map<TextBox, std::u16string> boxes_;
+  std::map<TextBox, SharedText> boxes_;
 };
 
 // A temporary data root, removed again at the end.
