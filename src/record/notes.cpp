@@ -9,13 +9,9 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_save_as_notes_Click() {
   using namespace record;
-  const std::u16string answer = platform.boxText(TextBox::answer).str();
-  if (answer == answerPrompt) {
-    platform.setBoxText(TextBox::question, u"");
-    platform.setBoxText(TextBox::answer, u"");
-    return;
-  }
-  const std::u16string note = std::u16string(kNotesPrefix) + answer;
+  const std::optional<std::u16string> answer = answerToRecord();
+  if (!answer) return;
+  const std::u16string note = std::u16string(kNotesPrefix) + *answer;
 
   // As with a response: the block goes to all three files or to none, and the run state and the
   // boxes change only after it is written.

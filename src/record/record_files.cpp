@@ -1,6 +1,7 @@
 // The steps the record commands share: clearing stray file numbers and reporting a failure.
 #include "record/record_files.h"
 
+#include "window/cmd_pend_exp.h"
 #include "window/messages.h"
 
 namespace labdesk::record {
@@ -20,3 +21,16 @@ void reportRecordFailure(Platform& platform, FileTable& files, const Failure& fa
 }
 
 }  // namespace labdesk::record
+
+namespace labdesk {
+
+std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
+  std::u16string answer = platform.boxText(TextBox::answer).str();
+  if (answer != answerPrompt) return answer;
+  // The instruction text is not an answer.
+  platform.setBoxText(TextBox::question, u"");
+  platform.setBoxText(TextBox::answer, u"");
+  return std::nullopt;
+}
+
+}  // namespace labdesk

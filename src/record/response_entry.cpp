@@ -9,13 +9,9 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_enter_response_Click() {
   using namespace record;
-  const std::u16string answer = platform.boxText(TextBox::answer).str();
-  if (answer == answerPrompt) {
-    // The instruction text is not an answer: the boxes are cleared and nothing is recorded.
-    platform.setBoxText(TextBox::question, u"");
-    platform.setBoxText(TextBox::answer, u"");
-    return;
-  }
+  const std::optional<std::u16string> recorded = answerToRecord();
+  if (!recorded) return;
+  const std::u16string& answer = *recorded;
 
   // The block is built in full and committed to both files as one; the run state and the boxes
   // change only once it is safely written, so a failed attempt can simply be repeated.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -79,6 +80,9 @@ class cmd_pend_exp {
   std::u16string locateAssignment();
 
   // ---- defined in record/ -----------------------------------------------------------------
+  // The answer box's text, unless it still holds the answer prompt: then both boxes are
+  // emptied, nothing is to be recorded, and the result is empty.
+  std::optional<std::u16string> answerToRecord();
   // The second half of beginAssignment, given the heading found by the locator.
   void writeRunHeader(const std::u16string& heading);
 
