@@ -2,6 +2,7 @@
 // failure reporting.
 #include "window/cmd_pend_exp.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/failure.h"
@@ -49,6 +50,9 @@ void cmd_pend_exp::dispatch(void (cmd_pend_exp::*handler)()) {
     // nothing printed for it lands in a file.
     files.discardAll();
     platform.messageBox(generalErrorMessage(failure.number()));
+  } catch (const std::bad_alloc&) {
+    files.discardAll();
+    platform.messageBox(generalErrorMessage(failure::kOutOfMemory));
   }
 }
 
