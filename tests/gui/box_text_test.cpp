@@ -1,11 +1,16 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
-// text set read back unchanged, and what the user types read with CR LF.
+// text set read back unchanged, appends, long lines shown in soft-broken paragraphs, and what the
+// user types read with CR LF.
 #include "platform/qt/box_text.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <string>
+#include <vector>
 
 #include "gui_fixture.h"
 #include "support/fake_platform.h"
@@ -20,7 +25,37 @@ class BoxTextTest : public QtPlatformTest {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(&window.textEdit(box), &press);
   }
+
+  // Puts the cursor at `position` of the box's editor.
+  void placeCursor(TextBox box, int position) {
+    QPlainTextEdit& edit = window.textEdit(box);
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(position);
+    edit.setTextCursor(cursor);
+  }
+
+  // The box's paragraphs as shown, each marked with whether it continues the line before it.
+  std::vector<std::pair<QString, bool>> paragraphs(TextBox box) const {
+    std::vector<std::pair<QString, bool>> result;
+    const QTextDocument& document = *window.textEdit(box).document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      result.emplace_back(block.text(), beginsAtSoftBreak(block));
+    }
+    return result;
+  }
 };
+
+// A line of `length` characters: words of one to nine letters and a blank, or with `blanks`
+// false one unbroken word.
+std::u16string longLine(std::size_t length, bool blanks = true) {
+  std::u16string line;
+  for (std::size_t i = 0; line.size() < length; ++i) {
+    line += static_cast<char16_t>(u'a' + i % 26);
+    if (blanks && i % 9 == i % 7) line += u' ';
+  }
+  line.resize(length);
+  return line;
+}
 
 struct RoundTrip {
   const char* name;
@@ -78,6 +113,163 @@ TEST_F(BoxTextTest, ClearingTheBoxByHandReadsEmpty) {
   window.textEdit(TextBox::question).selectAll();
   type(TextBox::question, Qt::Key_Delete);
   EXPECT_EQ(platform.boxText(TextBox::question), u"");
+}
+
+}  // namespace
+}  // namespace labdesk::testing
+
+namespace labdesk::testing {
+namespace {
+
+struct Append {
+  const char* name;
+  std::u16string first;
+  std::vector<std::u16string> more;
+};
+
+// Each text is shown by appending to the one before, as the question flow does; the box reads
+// back the whole text and shows it as it shows the same text set in one piece.
+TEST_F(BoxTextTest, AppendsShowAndReadBackTheWholeText) {
+  const Append cases[] = {
+      {"to an empty box", u"", {u"first line"}},
+      {"to the same line", u"entry 3", {u"entry 5", u"entry 7"}},
+      {"new lines", u"a", {u"\r\nb\r\n", u"c"}},
+      {"CR LF split between two appends", u"a\r", {u"\nb"}},
+      {"lone CR, then a letter", u"a\r", {u"b"}},
+      {"lone LF at the start", u"a", {u"\nb"}},
+      {"nothing more", u"same", {u""}},
+      {"a line growing past a paragraph", longLine(900), {longLine(300), longLine(2500)}},
+      {"unbroken word growing",
+       longLine(1000, false),
+       {longLine(30, false), longLine(3000, false)}},
+  };
+  for (const Append& append : cases) {
+    SCOPED_TRACE(append.name);
+    SharedText text(append.first);
+    platform.setBoxText(TextBox::question, text);
+    for (const std::u16string& more : append.more) {
+      text = platform.boxText(TextBox::question);
+      text += more;
+      platform.setBoxText(TextBox::question, text);
+    }
+    ASSERT_EQ(platform.boxText(TextBox::question), text.view());
+    platform.setBoxText(TextBox::answer, text.str());
+    EXPECT_EQ(paragraphs(TextBox::question), paragraphs(TextBox::answer));
+  }
+}
+
+TEST_F(BoxTextTest, AnAppendShowsTheBoxFromItsStart) {
+  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  window.show();
+  SharedText text(u"");
+  for (int line = 0; line < 100; ++line) text += u"line\r\n";
+  platform.setBoxText(TextBox::question, text);
+  edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+  placeCursor(TextBox::question, 50);
+  text += u"one more";
+  platform.setBoxText(TextBox::question, text);
+  EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(edit.textCursor().position(), 0);
+}
+
+// A line far longer than a screenful is shown in short paragraphs that break after a blank when
+// there is one, never inside a surrogate pair, and that read back as the one line.
+TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {
+  const std::u16string withBlanks = longLine(100'000);
+  const std::u16string unbroken = longLine(100'000, false);
+  std::u16string faces;  // surrogate pairs only
+  while (faces.size() < 5'001) faces += u"\U0001F600";
+  const std::u16string* const lines[] = {&withBlanks, &unbroken, &faces};
+  for (const std::u16string* const shownLine : lines) {
+    const std::u16string& line = *shownLine;
+    const std::u16string text = u"before\r\n" + line + u"\r\nafter";
+    platform.setBoxText(TextBox::question, text);
+    EXPECT_EQ(platform.boxText(TextBox::question), text);
+
+    const auto shown = paragraphs(TextBox::question);
+    ASSERT_GT(shown.size(), 4u);
+    EXPECT_EQ(shown.front(), std::make_pair(QString("before"), false));
+    EXPECT_EQ(shown.back(), std::make_pair(QString("after"), false));
+    QString joined;
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+      const auto& [paragraph, continues] = shown[i];
+      EXPECT_EQ(continues, i > 1);
+      EXPECT_LE(paragraph.size(), 5000);
+      EXPECT_FALSE(paragraph.front().isLowSurrogate());
+      if (shownLine == &withBlanks && i + 2 < shown.size()) {
+        EXPECT_EQ(paragraph.back(), u' ');
+      }
+      joined += paragraph;
+    }
+    EXPECT_EQ(joined.toStdU16String(), line);
+  }
+}
+
+// What the user types in a soft-broken line is read back in its place, and the soft breaks are
+// not; keys next to a soft break act on the text as they would at a wrap.
+TEST_F(BoxTextTest, EditingALongLineReadsBackTheLineAsEdited) {
+  const std::u16string line = longLine(5'000);
+  platform.setBoxText(TextBox::question, line);
+  const int softBreak = window.textEdit(TextBox::question).document()->begin().next().position();
+  const std::size_t before = static_cast<std::size_t>(softBreak - 1);  // characters in front
+
+  placeCursor(TextBox::question, 2000);
+  // Each paragraph before the cursor's stands one soft break ahead of the line.
+  const int softBreaksBefore = window.textEdit(TextBox::question).textCursor().blockNumber();
+  ASSERT_GT(softBreaksBefore, 0);
+  type(TextBox::question, Qt::Key_X, "X");
+  std::u16string expected = line;
+  expected.insert(static_cast<std::size_t>(2000 - softBreaksBefore), u"X");
+  EXPECT_TRUE(platform.boxText(TextBox::question) == expected);
+
+  platform.setBoxText(TextBox::question, line);
+  placeCursor(TextBox::question, softBreak);
+  type(TextBox::question, Qt::Key_Backspace);
+  EXPECT_EQ(platform.boxText(TextBox::question), line.substr(0, before - 1) + line.substr(before));
+
+  platform.setBoxText(TextBox::question, line);
+  placeCursor(TextBox::question, softBreak - 1);
+  type(TextBox::question, Qt::Key_Delete);
+  EXPECT_EQ(platform.boxText(TextBox::question), line.substr(0, before) + line.substr(before + 1));
+
+  platform.setBoxText(TextBox::question, line);
+  placeCursor(TextBox::question, softBreak);
+  type(TextBox::question, Qt::Key_Return, "\r");
+  EXPECT_EQ(platform.boxText(TextBox::question),
+            line.substr(0, before) + u"\r\n" + line.substr(before));
+
+  // A line break typed inside a soft-broken paragraph is a line break.
+  platform.setBoxText(TextBox::question, line);
+  placeCursor(TextBox::question, softBreak + 10);
+  type(TextBox::question, Qt::Key_Return, "\r");
+  EXPECT_EQ(platform.boxText(TextBox::question),
+            line.substr(0, before + 10) + u"\r\n" + line.substr(before + 10));
+
+  // Undone, the edits leave the line as it was.
+  platform.setBoxText(TextBox::question, line);
+  placeCursor(TextBox::question, softBreak + 10);
+  type(TextBox::question, Qt::Key_Return, "\r");
+  placeCursor(TextBox::question, softBreak - 5);
+  window.textEdit(TextBox::question).moveCursor(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+  type(TextBox::question, Qt::Key_Delete);
+  type(TextBox::question, Qt::Key_Z, {}, Qt::ControlModifier);
+  type(TextBox::question, Qt::Key_Z, {}, Qt::ControlModifier);
+  EXPECT_TRUE(platform.boxText(TextBox::question) == line);
+
+  // Read back after an edit, the text grows by appends as before.
+  SharedText text = platform.boxText(TextBox::question);
+  text += longLine(3'000);
+  platform.setBoxText(TextBox::question, text);
+  EXPECT_EQ(platform.boxText(TextBox::question), text.view());
+}
+
+TEST_F(BoxTextTest, CopyingALongLineLeavesOutTheSoftBreaks) {
+  const std::u16string line = longLine(5'000);
+  platform.setBoxText(TextBox::question, u"first\r\n" + line + u"\r\nlast");
+  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  edit.selectAll();
+  edit.copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"first\n" + line + u"\nlast");
 }
 
 }  // namespace

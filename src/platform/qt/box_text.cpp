@@ -1,60 +1,254 @@
-// The multi-line boxes' texts: line break conversion and the cache of the text last set.
+// The multi-line boxes' texts: line break conversion, soft breaks in long lines, appends that
+// cost what they add, and the cache of the text last set.
 #include "platform/qt/box_text.h"
 
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <vector>
 
 namespace labdesk {
 namespace {
 
-QString qStringOf(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+// The longest paragraph the editor is given. Laying one out costs a fraction of a millisecond,
+// and every paragraph stays under a few screenfuls however long its line.
+constexpr qsizetype kLongestParagraph = 1024;
+
+constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
+
+QTextCharFormat softBreakFormat() {
+  QTextCharFormat format;
+  format.setProperty(kSoftBreakProperty, true);
+  return format;
+}
+
+// A text as the editor's paragraphs: every line break as one '\n', and where the long lines are
+// to be broken softly.
+struct EditorText {
+  QString text;
+  std::vector<qsizetype> softBreaks;  // positions in `text` where a paragraph begins, ascending
+};
+
+bool isBlank(QChar character) {
+  return character == u' ' || character == u'\t';
+}
+
+// Where the next paragraph of a line begins when more than the longest paragraph follows
+// `start`: after the last blank of the paragraph's second half, as a wrap would break; with no
+// blank there, at its end, though never inside a surrogate pair or before a combining mark.
+qsizetype nextParagraphStart(const QString& text, qsizetype start) {
+  const qsizetype limit = start + kLongestParagraph;
+  for (qsizetype position = limit; position > start + kLongestParagraph / 2; --position) {
+    if (isBlank(text[position - 1])) return position;
+  }
+  qsizetype position = limit;
+  while (position > start + 1 && (text[position].isLowSurrogate() || text[position].isMark())) {
+    --position;
+  }
+  return position;
+}
+
+// `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
+// CR and a lone LF each break the line, as the editor has always shown them. The breaks depend on
+// the line alone, so a text shown in one piece and one shown by appends are laid out alike.
+EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
+  EditorText result;
+  result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));
+  result.text += lastParagraph;
+  qsizetype lineStart = 0;
+  const auto endLine = [&](qsizetype lineEnd) {
+    for (qsizetype start = lineStart; lineEnd - start > kLongestParagraph;) {
+      start = nextParagraphStart(result.text, start);
+      result.softBreaks.push_back(start);
+    }
+  };
+  const auto append = [&](const char16_t* from, const char16_t* to) {
+    result.text.append(reinterpret_cast<const QChar*>(from), to - from);
+  };
+
+  const char16_t* const end = more.data() + more.size();
+  const char16_t* run = more.data();
+  for (const char16_t* at = run; at != end; ++at) {
+    const char16_t character = *at;
+    if (character > u'\r' && character < u'\u2029') continue;
+    if (character == u'\r' || character == u'\n') {
+      append(run, at);
+      endLine(result.text.size());
+      result.text += QChar(u'\n');
+      if (character == u'\r' && at + 1 != end && at[1] == u'\n') ++at;
+      run = at + 1;
+      lineStart = result.text.size();
+    } else if (character == u'\u2029' || character == u'\uFDD0' || character == u'\uFDD1') {
+      // The editor ends a paragraph at these as well; the character stays in the text.
+      append(run, at + 1);
+      endLine(result.text.size() - 1);
+      run = at + 1;
+      lineStart = result.text.size();
+    }
+  }
+  append(run, end);
+  endLine(result.text.size());
+  return result;
+}
+
+// Inserts `laidOut.text` from `from` on at the cursor.
+void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype from) {
+  const QTextCharFormat plain;
+  const QTextCharFormat softBreak = softBreakFormat();
+  const QTextBlockFormat paragraph = cursor.blockFormat();
+  for (const qsizetype start : laidOut.softBreaks) {
+    if (start < from) continue;
+    if (start > from) cursor.insertText(laidOut.text.sliced(from, start - from), plain);
+    cursor.insertBlock(paragraph, softBreak);
+    from = start;
+  }
+  if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
+}
+
+// The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
+std::u16string fromEditorDocument(const QTextDocument& document) {
+  std::u16string result;
+  result.reserve(static_cast<std::size_t>(document.characterCount()));
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block != document.begin() && !beginsAtSoftBreak(block)) result += u"\r\n";
+    const QString text = block.text();
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
+                                   static_cast<std::size_t>(text.size()));
+    // Shift+Enter breaks a line inside a paragraph; to a reader it is a line break like any.
+    std::size_t start = 0;
+    for (std::size_t at = view.find(u'\u2028'); at != std::u16string_view::npos;
+         at = view.find(u'\u2028', start)) {
+      result.append(view.substr(start, at - start));
+      result += u"\r\n";
+      start = at + 1;
+    }
+    result.append(view.substr(start));
+  }
+  return result;
 }
 
 }  // namespace
 
-QString toEditorText(std::u16string_view text) {
-  QString result;
-  result.reserve(static_cast<qsizetype>(text.size()));
-  std::size_t start = 0;
-  for (std::size_t crlf = text.find(u"\r\n"); crlf != std::u16string_view::npos;
-       crlf = text.find(u"\r\n", start)) {
-    result += qStringOf(text.substr(start, crlf - start));
-    result += QChar(u'\n');
-    start = crlf + 2;
-  }
-  result += qStringOf(text.substr(start));
-  return result;
+bool beginsAtSoftBreak(const QTextBlock& block) {
+  // A paragraph's character format is that of the separator in front of it.
+  return block.isValid() && block.position() > 0 &&
+         block.charFormat().hasProperty(kSoftBreakProperty);
 }
 
-std::u16string fromEditorDocument(const QPlainTextEdit& edit) {
-  std::u16string result;
-  bool first = true;
-  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
-    if (!first) result += u"\r\n";
-    first = false;
-    for (const QChar character : block.text()) {
-      // Shift+Enter breaks a line inside a paragraph; to a reader it is a line break like any.
-      if (character == QChar::LineSeparator) {
-        result += u"\r\n";
-      } else {
-        result += character.unicode();
-      }
+BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QMimeData* BoxEdit::createMimeDataFromSelection() const {
+  const QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QTextDocument& document = *this->document();
+  const QTextBlock first = document.findBlock(start);
+  bool spansSoftBreak = false;
+  for (QTextBlock block = first.next(); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    if (beginsAtSoftBreak(block)) {
+      spansSoftBreak = true;
+      break;
     }
   }
-  return result;
+  if (!spansSoftBreak) return QPlainTextEdit::createMimeDataFromSelection();
+
+  QString text;
+  for (QTextBlock block = first; block.isValid() && block.position() <= end; block = block.next()) {
+    if (block.position() > start && !beginsAtSoftBreak(block)) text += u'\n';
+    const int from = std::max(start - block.position(), 0);
+    const int to = std::min(end - block.position(), block.length() - 1);
+    if (to > from) text += QStringView(block.text()).sliced(from, to - from);
+  }
+  // As the editor's own copy has it.
+  text.replace(QChar::LineSeparator, u'\n');
+  text.replace(QChar::Nbsp, u' ');
+  auto* mimeData = new QMimeData;
+  mimeData->setText(text);
+  return mimeData;
+}
+
+void BoxEdit::insertFromMimeData(const QMimeData* source) {
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void BoxEdit::keyPressEvent(QKeyEvent* event) {
+  if (!isReadOnly() && editAtSoftBreak(*event)) {
+    event->accept();
+    return;
+  }
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool BoxEdit::editAtSoftBreak(QKeyEvent& event) {
+  QTextCursor cursor = textCursor();
+  if (cursor.hasSelection()) return false;
+  const QTextBlock block = cursor.block();
+  if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) {
+    if (!cursor.atBlockStart() || !beginsAtSoftBreak(block) || block.previous().length() <= 1) {
+      return false;
+    }
+    // The character before the break goes, as it would before a wrap.
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    cursor.deletePreviousChar();
+    setTextCursor(cursor);
+    return true;
+  }
+  if (event.matches(QKeySequence::Delete)) {
+    const QTextBlock next = block.next();
+    if (!cursor.atBlockEnd() || !beginsAtSoftBreak(next) || next.length() <= 1) return false;
+    const int position = cursor.position();
+    cursor.movePosition(QTextCursor::NextCharacter);
+    cursor.deleteChar();
+    cursor.setPosition(position);
+    setTextCursor(cursor);
+    return true;
+  }
+  if (event.matches(QKeySequence::InsertParagraphSeparator)) {
+    if (!cursor.atBlockStart() || !beginsAtSoftBreak(block)) return false;
+    // The line now breaks where it was shown broken.
+    cursor.setPosition(block.position() - 1);
+    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cursor.setCharFormat(QTextCharFormat());
+    return true;
+  }
+  return false;
+}
+
+void BoxEdit::typeWithoutSoftBreakFormat() {
+  // In a paragraph left empty after a soft break, what is typed would take the break's format,
+  // and a line break typed there would be read as none.
+  const QTextCursor cursor = textCursor();
+  if (!cursor.hasSelection() && cursor.charFormat().hasProperty(kSoftBreakProperty)) {
+    setCurrentCharFormat(QTextCharFormat());
+  }
 }
 
 BoxText::BoxText(QPlainTextEdit& edit) : QObject(&edit), edit_(edit) {
   connect(&edit_, &QPlainTextEdit::textChanged, this, [this] {
     if (!settingText_) editedByUser_ = true;
   });
-  lastSet_ = fromEditorDocument(edit_);
+  lastSet_ = fromEditorDocument(*edit_.document());
 }
 
 SharedText BoxText::text() const {
-  return editedByUser_ ? fromEditorDocument(edit_) : lastSet_;
+  if (editedByUser_) {
+    // Kept, so that the next text made by appending to it is shown by an append too.
+    lastSet_ = fromEditorDocument(*edit_.document());
+    editedByUser_ = false;
+  }
+  return lastSet_;
 }
 
 void BoxText::setText(const SharedText& text) {
@@ -67,8 +261,51 @@ void BoxText::setText(const SharedText& text) {
 
 void BoxText::show(const SharedText& text) {
   // The one place that puts a text on screen. A text that extends the one shown (the question
-  // flow appends a line at a time) can become a single insert at the end here.
-  edit_.setPlainText(toEditorText(text));
+  // flow appends a line at a time) costs what it adds.
+  const std::optional<std::u16string_view> more =
+      editedByUser_ ? std::nullopt : text.extensionOf(lastSet_);
+  if (more) {
+    appendToShown(*more);
+  } else {
+    edit_.setPlainText(QString());
+    lastSet_ = SharedText();
+    appendToShown(text.view());
+  }
+  showFromStart();
+}
+
+void BoxText::appendToShown(std::u16string_view more) {
+  // A CR LF split between the two: the CR has broken the line already.
+  if (!lastSet_.empty() && lastSet_.view().back() == u'\r' && !more.empty() &&
+      more.front() == u'\n') {
+    more.remove_prefix(1);
+  }
+  if (more.empty()) return;
+
+  QTextDocument& document = *edit_.document();
+  const QTextBlock lastParagraph = document.lastBlock();
+  const QString lastText = lastParagraph.text();
+  const EditorText laidOut = layOut(lastText, more);
+  // The last paragraph stays as it is unless its line now needs a soft break inside it.
+  const qsizetype kept = laidOut.softBreaks.empty() || laidOut.softBreaks.front() >= lastText.size()
+                             ? lastText.size()
+                             : 0;
+  const bool undoRedo = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  cursor.setPosition(lastParagraph.position() + static_cast<int>(kept));
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  insertLaidOut(cursor, laidOut, kept);
+  cursor.endEditBlock();
+  document.setUndoRedoEnabled(undoRedo);
+}
+
+void BoxText::showFromStart() {
+  // As a newly set text is shown: from its start, with nothing selected.
+  edit_.setTextCursor(QTextCursor(edit_.document()));
+  edit_.verticalScrollBar()->setValue(0);
 }
 
 }  // namespace labdesk

@@ -1,22 +1,47 @@
 // The text of a multi-line box as the window class sees it: line breaks as CR LF, and exactly the
 // text last set for as long as the user has not edited the box since.
+//
+// The editor lays out a whole paragraph at once, so a line of megabytes (the history or the notes
+// run together) would stall the window on every change. A line longer than a screenful is shown
+// as several paragraphs instead: each one after the first begins at a soft break, a paragraph
+// separator that carries a property of its own and stands for no character of the text. Soft
+// breaks fall after a blank where there is one, as a wrap would; the text read back, copied or
+// edited never contains them.
 #pragma once
 
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QString>
 #include <string>
 #include <string_view>
 
 #include "platform/shared_text.h"
 
-class QPlainTextEdit;
+class QTextBlock;
 
 namespace labdesk {
 
-// CR LF pairs become the toolkit's line breaks; every other character is kept.
-QString toEditorText(std::u16string_view text);
-// The editor's paragraphs and forced line breaks (Shift+Enter) become CR LF.
-std::u16string fromEditorDocument(const QPlainTextEdit& edit);
+// Whether `block` continues the line of the one before it.
+bool beginsAtSoftBreak(const QTextBlock& block);
+
+// A multi-line box that keeps soft breaks out of the student's way: copying and dragging leave
+// them out, and Backspace, Delete and Enter next to one act as they would at a wrap.
+class BoxEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit BoxEdit(QWidget* parent = nullptr);
+
+ protected:
+  QMimeData* createMimeDataFromSelection() const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  bool editAtSoftBreak(QKeyEvent& event);
+  void typeWithoutSoftBreakFormat();
+};
 
 class BoxText : public QObject {
   Q_OBJECT
@@ -27,15 +52,20 @@ class BoxText : public QObject {
   SharedText text() const;
   void setText(const SharedText& text);
 
-  // Whether the user has changed the box since the text was last set.
+  // Whether the user has changed the box since its text was last set or read.
   bool editedByUser() const { return editedByUser_; }
 
  private:
   void show(const SharedText& text);
+  // Puts `more` after the text shown, which is `lastSet_`.
+  void appendToShown(std::u16string_view more);
+  void showFromStart();
 
   QPlainTextEdit& edit_;
-  SharedText lastSet_;
-  bool editedByUser_ = false;
+  // What the box shows, as the window class sees it. Once the user has edited the box it is read
+  // back from the editor, and kept, when next asked for.
+  mutable SharedText lastSet_;
+  mutable bool editedByUser_ = false;
   bool settingText_ = false;
 };
 

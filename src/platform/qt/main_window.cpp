@@ -53,7 +53,7 @@ QFont boxFont() {
 }
 
 QPlainTextEdit* createMultiLineBox(QWidget* parent) {
-  auto* edit = new QPlainTextEdit(parent);
+  auto* edit = new BoxEdit(parent);
   edit->setFont(boxFont());
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
