@@ -60,7 +60,7 @@ std::u16string longLine(std::size_t length, bool blanks = true) {
 struct RoundTrip {
   const char* name;
   std::u16string text;
-  int lines;  // paragraphs the box shows
+  int lines;  // lines the box shows
 };
 
 TEST_F(BoxTextTest, TextSetIsReadBackExactly) {
@@ -80,7 +80,7 @@ TEST_F(BoxTextTest, TextSetIsReadBackExactly) {
       SCOPED_TRACE(trip.name);
       platform.setBoxText(box, trip.text);
       EXPECT_EQ(platform.boxText(box), trip.text) << show(platform.boxText(box));
-      EXPECT_EQ(window.textEdit(box).document()->blockCount(), trip.lines);
+      EXPECT_EQ(window.textEdit(box).toPlainText().count(u'\n') + 1, trip.lines);
     }
   }
 }
@@ -173,35 +173,38 @@ TEST_F(BoxTextTest, AnAppendShowsTheBoxFromItsStart) {
 }
 
 // A line far longer than a screenful is shown in short paragraphs that break after a blank when
-// there is one, never inside a surrogate pair, and that read back as the one line.
+// there is one and never inside a surrogate pair; the box shows and reads back the text as set.
 TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {
   const std::u16string withBlanks = longLine(100'000);
   const std::u16string unbroken = longLine(100'000, false);
   std::u16string faces;  // surrogate pairs only
   while (faces.size() < 5'001) faces += u"\U0001F600";
+  std::u16string shortLines;
+  for (int line = 0; line < 50; ++line) shortLines += u"a short line\r\n";
   const std::u16string* const lines[] = {&withBlanks, &unbroken, &faces};
-  for (const std::u16string* const shownLine : lines) {
-    const std::u16string& line = *shownLine;
-    const std::u16string text = u"before\r\n" + line + u"\r\nafter";
+  for (const std::u16string* const longOne : lines) {
+    const std::u16string text = shortLines + *longOne + u"\r\nafter\r\n";
     platform.setBoxText(TextBox::question, text);
-    EXPECT_EQ(platform.boxText(TextBox::question), text);
+    EXPECT_TRUE(platform.boxText(TextBox::question) == text);
 
     const auto shown = paragraphs(TextBox::question);
     ASSERT_GT(shown.size(), 4u);
-    EXPECT_EQ(shown.front(), std::make_pair(QString("before"), false));
-    EXPECT_EQ(shown.back(), std::make_pair(QString("after"), false));
     QString joined;
-    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
       const auto& [paragraph, continues] = shown[i];
-      EXPECT_EQ(continues, i > 1);
       EXPECT_LE(paragraph.size(), 5000);
-      EXPECT_FALSE(paragraph.front().isLowSurrogate());
-      if (shownLine == &withBlanks && i + 2 < shown.size()) {
-        EXPECT_EQ(paragraph.back(), u' ');
+      if (continues) {
+        EXPECT_FALSE(paragraph.front().isLowSurrogate());
+        if (longOne == &withBlanks) {
+          EXPECT_EQ(shown[i - 1].first.back(), u' ');
+        }
+      } else if (i > 0) {
+        joined += u'\n';
       }
       joined += paragraph;
     }
-    EXPECT_EQ(joined.toStdU16String(), line);
+    joined.replace(QChar::LineSeparator, u'\n');
+    EXPECT_TRUE(joined == QString::fromStdU16String(text).replace("\r\n", "\n"));
   }
 }
 

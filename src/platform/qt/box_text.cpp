@@ -17,6 +17,9 @@ namespace {
 // The longest paragraph the editor is given. Laying one out costs a fraction of a millisecond,
 // and every paragraph stays under a few screenfuls however long its line.
 constexpr qsizetype kLongestParagraph = 1024;
+// Lines share a paragraph until it holds this many characters: the editor's cost is in its
+// paragraphs far more than in their lines.
+constexpr qsizetype kFullParagraph = kLongestParagraph / 2;
 
 constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
 
@@ -26,8 +29,8 @@ QTextCharFormat softBreakFormat() {
   return format;
 }
 
-// A text as the editor's paragraphs: every line break as one '\n', and where the long lines are
-// to be broken softly.
+// A text as the editor's paragraphs: a line break as '\n' where it ends a paragraph and as a line
+// separator inside one, and where the long lines are to be broken softly.
 struct EditorText {
   QString text;
   std::vector<qsizetype> softBreaks;  // positions in `text` where a paragraph begins, ascending
@@ -37,33 +40,35 @@ bool isBlank(QChar character) {
   return character == u' ' || character == u'\t';
 }
 
-// Where the next paragraph of a line begins when more than the longest paragraph follows
-// `start`: after the last blank of the paragraph's second half, as a wrap would break; with no
-// blank there, at its end, though never inside a surrogate pair or before a combining mark.
+// Where the next paragraph begins when more than the longest paragraph follows `start`: after the
+// last blank of the paragraph's second half, as a wrap would break; with no blank there, at its
+// end, though never inside a surrogate pair, before a combining mark or next to a line separator.
 qsizetype nextParagraphStart(const QString& text, qsizetype start) {
   const qsizetype limit = start + kLongestParagraph;
-  for (qsizetype position = limit; position > start + kLongestParagraph / 2; --position) {
-    if (isBlank(text[position - 1])) return position;
+  for (qsizetype position = limit; position > start + kFullParagraph; --position) {
+    if (isBlank(text[position - 1]) && text[position] != QChar::LineSeparator) return position;
   }
   qsizetype position = limit;
-  while (position > start + 1 && (text[position].isLowSurrogate() || text[position].isMark())) {
+  while (position > start + 1 &&
+         (text[position].isLowSurrogate() || text[position].isMark() ||
+          text[position] == QChar::LineSeparator || text[position - 1] == QChar::LineSeparator)) {
     --position;
   }
   return position;
 }
 
 // `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
-// CR and a lone LF each break the line, as the editor has always shown them. The breaks depend on
-// the line alone, so a text shown in one piece and one shown by appends are laid out alike.
+// CR and a lone LF each break the line, as the editor has always shown them. The layout depends
+// on the text alone, so a text shown in one piece and one shown by appends are laid out alike.
 EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
   EditorText result;
   result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));
   result.text += lastParagraph;
-  qsizetype lineStart = 0;
-  const auto endLine = [&](qsizetype lineEnd) {
-    for (qsizetype start = lineStart; lineEnd - start > kLongestParagraph;) {
-      start = nextParagraphStart(result.text, start);
-      result.softBreaks.push_back(start);
+  qsizetype paragraphStart = 0;
+  const auto breakLongParagraph = [&] {
+    while (result.text.size() - paragraphStart > kLongestParagraph) {
+      paragraphStart = nextParagraphStart(result.text, paragraphStart);
+      result.softBreaks.push_back(paragraphStart);
     }
   };
   const auto append = [&](const char16_t* from, const char16_t* to) {
@@ -77,21 +82,26 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
     if (character > u'\r' && character < u'\u2029') continue;
     if (character == u'\r' || character == u'\n') {
       append(run, at);
-      endLine(result.text.size());
-      result.text += QChar(u'\n');
+      breakLongParagraph();
+      if (result.text.size() - paragraphStart < kFullParagraph) {
+        result.text += QChar(QChar::LineSeparator);
+      } else {
+        result.text += QChar(u'\n');
+        paragraphStart = result.text.size();
+      }
       if (character == u'\r' && at + 1 != end && at[1] == u'\n') ++at;
       run = at + 1;
-      lineStart = result.text.size();
     } else if (character == u'\u2029' || character == u'\uFDD0' || character == u'\uFDD1') {
       // The editor ends a paragraph at these as well; the character stays in the text.
-      append(run, at + 1);
-      endLine(result.text.size() - 1);
+      append(run, at);
+      breakLongParagraph();
+      result.text += QChar(character);
       run = at + 1;
-      lineStart = result.text.size();
+      paragraphStart = result.text.size();
     }
   }
   append(run, end);
-  endLine(result.text.size());
+  breakLongParagraph();
   return result;
 }
 
@@ -284,20 +294,23 @@ void BoxText::appendToShown(std::u16string_view more) {
 
   QTextDocument& document = *edit_.document();
   const QTextBlock lastParagraph = document.lastBlock();
+  const int lastStart = lastParagraph.position();
   const QString lastText = lastParagraph.text();
   const EditorText laidOut = layOut(lastText, more);
-  // The last paragraph stays as it is unless its line now needs a soft break inside it.
-  const qsizetype kept = laidOut.softBreaks.empty() || laidOut.softBreaks.front() >= lastText.size()
-                             ? lastText.size()
-                             : 0;
   const bool undoRedo = document.isUndoRedoEnabled();
   document.setUndoRedoEnabled(false);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
-  cursor.setPosition(lastParagraph.position() + static_cast<int>(kept));
-  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  cursor.removeSelectedText();
-  insertLaidOut(cursor, laidOut, kept);
+  // The last paragraph's line has grown too long: soft breaks go into it, and nothing already
+  // shown is taken out (text taken out of the editor is only reclaimed by copying all of it).
+  int inserted = 0;
+  for (const qsizetype start : laidOut.softBreaks) {
+    if (start >= lastText.size()) break;
+    cursor.setPosition(lastStart + static_cast<int>(start) + inserted++);
+    cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+  }
+  cursor.movePosition(QTextCursor::End);
+  insertLaidOut(cursor, laidOut, lastText.size());
   cursor.endEditBlock();
   document.setUndoRedoEnabled(undoRedo);
 }

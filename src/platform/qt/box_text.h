@@ -1,12 +1,13 @@
 // The text of a multi-line box as the window class sees it: line breaks as CR LF, and exactly the
 // text last set for as long as the user has not edited the box since.
 //
-// The editor lays out a whole paragraph at once, so a line of megabytes (the history or the notes
-// run together) would stall the window on every change. A line longer than a screenful is shown
-// as several paragraphs instead: each one after the first begins at a soft break, a paragraph
-// separator that carries a property of its own and stands for no character of the text. Soft
-// breaks fall after a blank where there is one, as a wrap would; the text read back, copied or
-// edited never contains them.
+// The editor's cost lies in its paragraphs: it lays out a whole paragraph at once, and every
+// paragraph it holds costs it far more than a character does. So the box gives it few paragraphs
+// of bounded length: short lines share a paragraph, ending in line separators, and a line longer
+// than a screenful (the history or the notes run together) is shown as several paragraphs, each
+// after the first beginning at a soft break: a paragraph separator with a property of its own
+// that stands for no character of the text. Soft breaks fall after a blank where there is one, as
+// a wrap would; the text read back, copied or edited never contains them.
 #pragma once
 
 #include <QObject>

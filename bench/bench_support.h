@@ -1,0 +1,213 @@
+// What the desktop benchmarks share: the offscreen toolkit, a temporary data root, runs started
+// through the real input boxes, paints that are forced and counted, and the ratio of a measured
+// operation to the floor measured beside it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/qt/main_window.h"
+#include "platform/qt/qt_platform.h"
+#include "window/cmd_pend_exp.h"
+#include "window/events.h"
+
+namespace labdesk::bench {
+
+inline void useOffscreenUnlessChosen() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The offscreen platform remarks on every dialog that it cannot pass size hints on.
+inline void quietToolkitRemarks() {
+  static QtMessageHandler toolkitHandler = nullptr;
+  toolkitHandler = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+        if (toolkitHandler != nullptr) toolkitHandler(type, context, message);
+      });
+}
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Lets every pending event run, paints included.
+inline void settle() {
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+}
+
+// A temporary data root, removed again at the end.
+class TemporaryRoot {
+ public:
+  TemporaryRoot() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/labdesk-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TemporaryRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryRoot(const TemporaryRoot&) = delete;
+  TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Answers each input box that opens with the next answer, and each message box with OK; counts
+// the messages, which no benchmark expects.
+class DialogAnswerer : public QObject {
+ public:
+  explicit DialogAnswerer(std::deque<QString> answers) : answers_(std::move(answers)) {
+    poller_.setInterval(1);
+    connect(&poller_, &QTimer::timeout, this, [this] { poll(); });
+    poller_.start();
+  }
+  int messages() const { return messages_; }
+
+ private:
+  void poll() {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || dialog == answered_) return;
+    answered_ = dialog;
+    if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+      input->setTextValue(answers_.empty() ? QString() : answers_.front());
+      if (!answers_.empty()) answers_.pop_front();
+      input->accept();
+    } else if (auto* box = qobject_cast<QDialog*>(dialog)) {
+      ++messages_;
+      box->accept();
+    }
+  }
+
+  std::deque<QString> answers_;
+  QPointer<QWidget> answered_;
+  QTimer poller_;
+  int messages_ = 0;
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int paints() const { return paints_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+  }
+
+ private:
+  int paints_ = 0;
+};
+
+// A question bank of one assignment with `questions` question lines of a few hundred characters.
+inline std::vector<std::u16string> questionBank(std::size_t questions = 4998) {
+  std::vector<std::u16string> bank{u"001.  Bench assignment"};
+  for (std::size_t i = 0; i < questions; ++i) {
+    std::u16string line = u"Question " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                          u": measure the length of the rubber band when the water depth is ";
+    for (std::size_t word = 0; word < 10 + i % 30; ++word) line += u"4 cm, ";
+    line += u"and report.";
+    bank.push_back(std::move(line));
+  }
+  return bank;
+}
+
+// The window, started through the real input boxes on a bank of its own, and shown.
+class DesktopRun {
+ public:
+  explicit DesktopRun(std::vector<std::u16string> bank = questionBank())
+      : platform_({root_.path(), [this] { ++ends_; }}), form_(platform_, std::move(bank)) {
+    platform_.connectHandlers(form_);
+    DialogAnswerer answerer({"1", "Bench Student", "BS", "1"});
+    platform_.runHandler(form_, kLoadHandler);
+    messages_ += answerer.messages();
+    platform_.mainWindow().show();
+    settle();
+  }
+
+  QtPlatform& platform() { return platform_; }
+  MainWindow& window() { return platform_.mainWindow(); }
+  const std::string& dataRoot() const { return root_.path(); }
+  void click(void (cmd_pend_exp::*handler)()) {
+    DialogAnswerer answerer({});
+    platform_.runHandler(form_, handler);
+    messages_ += answerer.messages();
+  }
+  // Whether anything went wrong: a message shown, or the program ended.
+  bool troubled() const { return messages_ != 0 || ends_ != 0 || form_.ended(); }
+
+ private:
+  TemporaryRoot root_;
+  int ends_ = 0;
+  int messages_ = 0;
+  QtPlatform platform_;
+  cmd_pend_exp form_;
+};
+
+// A bare editor set up as the window's question box: font, wrapping, scroll bar and size.
+inline void dressLikeQuestionBox(QPlainTextEdit& bare, const QPlainTextEdit& box) {
+  bare.setFont(box.font());
+  bare.setVerticalScrollBarPolicy(box.verticalScrollBarPolicy());
+  bare.setHorizontalScrollBarPolicy(box.horizontalScrollBarPolicy());
+  bare.setLineWrapMode(box.lineWrapMode());
+  bare.setWordWrapMode(box.wordWrapMode());
+  bare.resize(box.size());
+}
+
+// The time of an operation beside the time of its floor, over the iterations of a benchmark:
+// the operation's time is the benchmark's, and the floor's and the ratio become counters.
+class AgainstFloor {
+ public:
+  void add(benchmark::State& state, double operationSeconds, double floorSeconds) {
+    state.SetIterationTime(operationSeconds);
+    operation_ += operationSeconds;
+    floor_ += floorSeconds;
+    ++count_;
+  }
+  void report(benchmark::State& state) const {
+    if (count_ == 0 || floor_ <= 0) return;
+    state.counters["floor_ms"] = floor_ * 1e3 / count_;
+    state.counters["ratio"] = operation_ / floor_;
+  }
+
+ private:
+  double operation_ = 0;
+  double floor_ = 0;
+  int count_ = 0;
+};
+
+inline double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace labdesk::bench
