@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,30 @@ QString dialogText(const std::u16string& text) {
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
 }
+
+// Once `dialog` has first been painted, renders the hidden `window` once, off screen: its fonts,
+// styles and sizes are then ready for the moment it is shown. The student is reading the dialog
+// meanwhile, so the window appears that much sooner after the last answer.
+class FirstPaintPreparer : public QObject {
+ public:
+  FirstPaintPreparer(QDialog& dialog, QWidget& window) : QObject(&dialog), window_(&window) {
+    dialog.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, window_, [window = window_] {
+        if (window != nullptr && !window->isVisible()) window->grab();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
 
 void endProcess() {
   // Every file was closed and synced before the end was called. The end may come from deep inside
@@ -87,6 +112,10 @@ std::u16string QtPlatform::inputBox(const std::u16string& prompt) {
     field->setMinimumWidth(field->fontMetrics().averageCharWidth() * kInputFieldCharacters);
   }
   dialog.setTextValue(QString());
+  if (!window_->isVisible() && !windowPrepared_) {
+    windowPrepared_ = true;
+    new FirstPaintPreparer(dialog, *window_);
+  }
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.textValue().toStdU16String();
 }

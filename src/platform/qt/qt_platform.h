@@ -61,6 +61,7 @@ class QtPlatform : public Platform {
   RandomSource random_;
   std::function<void()> end_;
   bool handlerRunning_ = false;
+  bool windowPrepared_ = false;
 };
 
 // The title of every dialog.
