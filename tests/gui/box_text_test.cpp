@@ -43,7 +43,25 @@ class BoxTextTest : public QtPlatformTest {
     }
     return result;
   }
+
+  // What the box shows, its lines ended by '\n' and its soft breaks left out.
+  QString shownText(TextBox box) const {
+    QString shown;
+    const auto shownParagraphs = paragraphs(box);
+    for (std::size_t i = 0; i < shownParagraphs.size(); ++i) {
+      if (i > 0 && !shownParagraphs[i].second) shown += u'\n';
+      shown += shownParagraphs[i].first;
+    }
+    return shown.replace(QChar::LineSeparator, u'\n');
+  }
 };
+
+// A text as the box shows it: CR LF, a lone CR and a lone LF each end a line.
+QString asShown(std::u16string_view text) {
+  return QString::fromStdU16String(std::u16string(text))
+      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(u'\r', u'\n');
+}
 
 // A line of `length` characters: words of one to nine letters and a blank, or with `blanks`
 // false one unbroken word.
@@ -60,27 +78,35 @@ std::u16string longLine(std::size_t length, bool blanks = true) {
 struct RoundTrip {
   const char* name;
   std::u16string text;
-  int lines;  // lines the box shows
 };
+
+// Many short lines with a CR LF that straddles `position`.
+std::u16string crLfAt(std::size_t position) {
+  std::u16string text;
+  while (text.size() + 12 < position) text += u"short line\r\n";
+  text.resize(position, u'x');
+  return text + u"\r\nlast";
+}
 
 TEST_F(BoxTextTest, TextSetIsReadBackExactly) {
   const RoundTrip cases[] = {
-      {"empty", u"", 1},
-      {"one blank", u" ", 1},
-      {"two lines", u"a\r\nb", 2},
-      {"ends with a line break", u"line\r\n", 2},
-      {"blank lines between", u"a\r\n\r\n\r\nb", 4},
-      {"lone line feed", u"a\nb", 2},
-      {"lone carriage return", u"a\rb", 2},
-      {"non-breaking space and tab", u"a\u00a0b\tc", 1},
-      {"long appended history", u"first\r\nsecond\r\nthird", 3},
+      {"empty", u""},
+      {"one blank", u" "},
+      {"two lines", u"a\r\nb"},
+      {"ends with a line break", u"line\r\n"},
+      {"blank lines between", u"a\r\n\r\n\r\nb"},
+      {"lone line feed", u"a\nb"},
+      {"lone carriage return", u"a\rb"},
+      {"non-breaking space and tab", u"a\u00a0b\tc"},
+      {"long appended history", u"first\r\nsecond\r\nthird"},
+      {"a long text's CR LF at the end of a piece", crLfAt(65'535)},
   };
   for (const TextBox box : {TextBox::question, TextBox::answer}) {
     for (const RoundTrip& trip : cases) {
       SCOPED_TRACE(trip.name);
       platform.setBoxText(box, trip.text);
-      EXPECT_EQ(platform.boxText(box), trip.text) << show(platform.boxText(box));
-      EXPECT_EQ(window.textEdit(box).toPlainText().count(u'\n') + 1, trip.lines);
+      EXPECT_TRUE(platform.boxText(box) == trip.text) << show(platform.boxText(box));
+      EXPECT_TRUE(shownText(box) == asShown(trip.text));
     }
   }
 }
@@ -153,6 +179,7 @@ TEST_F(BoxTextTest, AppendsShowAndReadBackTheWholeText) {
       platform.setBoxText(TextBox::question, text);
     }
     ASSERT_EQ(platform.boxText(TextBox::question), text.view());
+    EXPECT_TRUE(shownText(TextBox::question) == asShown(text.view()));
     platform.setBoxText(TextBox::answer, text.str());
     EXPECT_EQ(paragraphs(TextBox::question), paragraphs(TextBox::answer));
   }
@@ -189,7 +216,6 @@ TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {
 
     const auto shown = paragraphs(TextBox::question);
     ASSERT_GT(shown.size(), 4u);
-    QString joined;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const auto& [paragraph, continues] = shown[i];
       EXPECT_LE(paragraph.size(), 5000);
@@ -198,13 +224,9 @@ TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {
         if (longOne == &withBlanks) {
           EXPECT_EQ(shown[i - 1].first.back(), u' ');
         }
-      } else if (i > 0) {
-        joined += u'\n';
       }
-      joined += paragraph;
     }
-    joined.replace(QChar::LineSeparator, u'\n');
-    EXPECT_TRUE(joined == QString::fromStdU16String(text).replace("\r\n", "\n"));
+    EXPECT_TRUE(shownText(TextBox::question) == asShown(text));
   }
 }
 

@@ -21,6 +21,9 @@ constexpr qsizetype kLongestParagraph = 1024;
 // paragraphs far more than in their lines.
 constexpr qsizetype kFullParagraph = kLongestParagraph / 2;
 
+// How much of a text is laid out and inserted at a time.
+constexpr std::size_t kPieceCharacters = 1 << 16;
+
 constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
 
 QTextCharFormat softBreakFormat() {
@@ -117,6 +120,24 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
     from = start;
   }
   if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
+}
+
+// Shows `more` after the editor's text. When the last paragraph's line grows too long, soft
+// breaks go into it; nothing already shown is taken out, as text taken out of the editor is only
+// reclaimed by copying all of it.
+void appendPiece(QTextCursor& cursor, std::u16string_view more) {
+  const QTextBlock lastParagraph = cursor.document()->lastBlock();
+  const int lastStart = lastParagraph.position();
+  const QString lastText = lastParagraph.text();
+  const EditorText laidOut = layOut(lastText, more);
+  int inserted = 0;
+  for (const qsizetype start : laidOut.softBreaks) {
+    if (start >= lastText.size()) break;
+    cursor.setPosition(lastStart + static_cast<int>(start) + inserted++);
+    cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+  }
+  cursor.movePosition(QTextCursor::End);
+  insertLaidOut(cursor, laidOut, lastText.size());
 }
 
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
@@ -285,32 +306,22 @@ void BoxText::show(const SharedText& text) {
 }
 
 void BoxText::appendToShown(std::u16string_view more) {
-  // A CR LF split between the two: the CR has broken the line already.
-  if (!lastSet_.empty() && lastSet_.view().back() == u'\r' && !more.empty() &&
-      more.front() == u'\n') {
-    more.remove_prefix(1);
-  }
-  if (more.empty()) return;
-
   QTextDocument& document = *edit_.document();
-  const QTextBlock lastParagraph = document.lastBlock();
-  const int lastStart = lastParagraph.position();
-  const QString lastText = lastParagraph.text();
-  const EditorText laidOut = layOut(lastText, more);
   const bool undoRedo = document.isUndoRedoEnabled();
   document.setUndoRedoEnabled(false);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
-  // The last paragraph's line has grown too long: soft breaks go into it, and nothing already
-  // shown is taken out (text taken out of the editor is only reclaimed by copying all of it).
-  int inserted = 0;
-  for (const qsizetype start : laidOut.softBreaks) {
-    if (start >= lastText.size()) break;
-    cursor.setPosition(lastStart + static_cast<int>(start) + inserted++);
-    cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+  // In pieces, so that a text of many megabytes is never held twice more while it is shown.
+  bool afterCarriageReturn = !lastSet_.empty() && lastSet_.view().back() == u'\r';
+  while (!more.empty()) {
+    std::u16string_view piece = more.substr(0, kPieceCharacters);
+    more.remove_prefix(piece.size());
+    // A CR LF split between two pieces: the CR has broken the line already.
+    if (afterCarriageReturn && piece.front() == u'\n') piece.remove_prefix(1);
+    if (piece.empty()) continue;
+    afterCarriageReturn = piece.back() == u'\r';
+    appendPiece(cursor, piece);
   }
-  cursor.movePosition(QTextCursor::End);
-  insertLaidOut(cursor, laidOut, lastText.size());
   cursor.endEditBlock();
   document.setUndoRedoEnabled(undoRedo);
 }
