@@ -158,6 +158,8 @@ class DesktopRun {
     platform_.runHandler(form_, handler);
     messages_ += answerer.messages();
   }
+  // Runs a handler that opens no dialog, as the event loop does.
+  void run(void (cmd_pend_exp::*handler)()) { platform_.runHandler(form_, handler); }
   // Whether anything went wrong: a message shown, or the program ended.
   bool troubled() const { return messages_ != 0 || ends_ != 0 || form_.ended(); }
 
@@ -168,6 +170,47 @@ class DesktopRun {
   QtPlatform platform_;
   cmd_pend_exp form_;
 };
+
+inline constexpr std::size_t kMegabyte = 1'000'000;
+
+inline constexpr std::u16string_view kWords[] = {
+    u"the",   u"band",     u"stretched", u"about",    u"1.2",   u"cm",   u"for",   u"every",
+    u"4",     u"of",       u"water",     u"depth",    u"graph", u"is",   u"a",     u"straight",
+    u"line,", u"although", u"first",     u"point",    u"looks", u"off.", u"I",     u"think",
+    u"it",    u"was",      u"still",     u"settling", u"when",  u"read", u"slope", u"area"};
+
+// A line of words of about `length` characters.
+inline std::u16string wordLine(std::size_t length, std::size_t seed) {
+  std::u16string line;
+  for (std::size_t word = seed; line.size() < length; word += 7) {
+    if (!line.empty()) line += u' ';
+    line += kWords[word % std::size(kWords)];
+  }
+  return line;
+}
+
+// An answer of about `characters` characters in lines of 60 to 120, CR LF between them.
+inline std::u16string answerText(std::size_t characters, std::size_t seed) {
+  std::u16string answer;
+  for (std::size_t line = 0; answer.size() < characters; ++line) {
+    if (!answer.empty()) answer += u"\r\n";
+    answer += wordLine(60 + (seed + line * 37) % 61, seed + line);
+  }
+  return answer;
+}
+
+// Gives the run a history of about `megabytes`: a question and a recorded answer of many lines at
+// a time, through the real commands.
+inline void recordHistory(DesktopRun& run, std::size_t megabytes) {
+  constexpr std::size_t kPairs = 2400;
+  const std::size_t answerSize = megabytes * kMegabyte / kPairs;
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    run.platform().setBoxText(TextBox::answer, answerText(answerSize, i));
+    run.click(&cmd_pend_exp::cmd_enter_response_Click);
+  }
+  settle();
+}
 
 // A bare editor set up as the window's question box: font, wrapping, scroll bar and size.
 inline void dressLikeQuestionBox(QPlainTextEdit& bare, const QPlainTextEdit& box) {

@@ -19,33 +19,6 @@ namespace {
 
 constexpr std::u16string_view kQuestionTag = u" <-<-<-<-  Q/A:   ";
 constexpr std::u16string_view kAnswerTag = u" YOUR ANSWER  ->->->->  ";
-constexpr std::size_t kMegabyte = 1'000'000;
-
-constexpr std::u16string_view kWords[] = {
-    u"the",   u"band",     u"stretched", u"about",    u"1.2",   u"cm",   u"for",   u"every",
-    u"4",     u"of",       u"water",     u"depth",    u"graph", u"is",   u"a",     u"straight",
-    u"line,", u"although", u"first",     u"point",    u"looks", u"off.", u"I",     u"think",
-    u"it",    u"was",      u"still",     u"settling", u"when",  u"read", u"slope", u"area"};
-
-// A line of words of about `length` characters.
-std::u16string wordLine(std::size_t length, std::size_t seed) {
-  std::u16string line;
-  for (std::size_t word = seed; line.size() < length; word += 7) {
-    if (!line.empty()) line += u' ';
-    line += kWords[word % std::size(kWords)];
-  }
-  return line;
-}
-
-// An answer of about `characters` characters in lines of 60 to 120, CR LF between them.
-std::u16string answerText(std::size_t characters, std::size_t seed) {
-  std::u16string answer;
-  for (std::size_t line = 0; answer.size() < characters; ++line) {
-    if (!answer.empty()) answer += u"\r\n";
-    answer += wordLine(60 + (seed + line * 37) % 61, seed + line);
-  }
-  return answer;
-}
 
 // A box's worth of history as "display everything" shows it: tagged questions of a few hundred
 // characters run together with tagged answers of a few lines.
@@ -144,20 +117,12 @@ BENCHMARK(BM_NextQuestion)
 // Runs kept from one repetition to the next; they go before the application does.
 std::map<std::size_t, std::unique_ptr<DesktopRun>> historyRuns;
 
-// A run whose history holds about `megabytes`: a question and a recorded answer of many lines at
-// a time, through the real commands.
 DesktopRun& runWithHistory(std::size_t megabytes) {
   std::unique_ptr<DesktopRun>& run = historyRuns[megabytes];
-  if (run) return *run;
-  run = std::make_unique<DesktopRun>();
-  constexpr std::size_t kPairs = 2400;
-  const std::size_t answerSize = megabytes * kMegabyte / kPairs;
-  for (std::size_t i = 0; i < kPairs; ++i) {
-    run->click(&cmd_pend_exp::cmdNextQuestion_Click);
-    run->platform().setBoxText(TextBox::answer, answerText(answerSize, i));
-    run->click(&cmd_pend_exp::cmd_enter_response_Click);
+  if (!run) {
+    run = std::make_unique<DesktopRun>();
+    recordHistory(*run, megabytes);
   }
-  settle();
   return *run;
 }
 

@@ -1,0 +1,137 @@
+// Peak memory of a run whose history holds tens of megabytes, shown whole by "display everything",
+// each in a fresh process so that no other benchmark's peak mixes in.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "bench_support.h"
+
+extern char** environ;
+
+namespace labdesk::bench {
+namespace {
+
+// The process's peak resident memory so far, in kilobytes.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct Measured {
+  long startKilobytes = 0;     // the window shown, before the run's history
+  long recordedKilobytes = 0;  // the history recorded, before it is shown
+  long peakKilobytes = 0;
+  long historyCharacters = 0;
+};
+
+// The child: a run through the real commands, its history shown whole and painted.
+int runMeasuredChild(int argc, char** argv) {
+  if (argc < 3) return EXIT_FAILURE;
+  const std::size_t megabytes = std::stoul(argv[2]);
+  QApplication application(argc, argv);
+  quietToolkitRemarks();
+  DesktopRun run;
+  Measured measured;
+  measured.startKilobytes = peakKilobytes();
+  recordHistory(run, megabytes);
+  measured.recordedKilobytes = peakKilobytes();
+  run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+  settle();
+  measured.historyCharacters = static_cast<long>(run.platform().boxText(TextBox::question).size());
+  measured.peakKilobytes = peakKilobytes();
+  if (run.troubled()) return EXIT_FAILURE;
+  std::printf("%ld %ld %ld %ld\n", measured.startKilobytes, measured.recordedKilobytes,
+              measured.peakKilobytes, measured.historyCharacters);
+  return EXIT_SUCCESS;
+}
+
+std::optional<Measured> measureInChild(long megabytes) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  char program[] = "/proc/self/exe";
+  char child[] = "--child";
+  std::string size = std::to_string(megabytes);
+  char* const arguments[] = {program, child, size.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  std::array<char, 256> buffer{};
+  for (ssize_t got; (got = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
+    output.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  Measured measured;
+  if (std::sscanf(output.c_str(), "%ld %ld %ld %ld", &measured.startKilobytes,
+                  &measured.recordedKilobytes, &measured.peakKilobytes,
+                  &measured.historyCharacters) != 4) {
+    return std::nullopt;
+  }
+  return measured;
+}
+
+// The time is the child's whole run; the counters are what matters: the peak, and the peak per
+// character of history (the history is that many bytes in the record files, twice that in memory).
+void BM_PeakMemoryWithHistory(benchmark::State& state) {
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const std::optional<Measured> measured = measureInChild(state.range(0));
+    if (!measured) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    state.SetIterationTime(secondsSince(start));
+    const double characters = static_cast<double>(measured->historyCharacters);
+    const double peak = static_cast<double>(measured->peakKilobytes) * 1024;
+    const double atStart = static_cast<double>(measured->startKilobytes) * 1024;
+    state.counters["history_MB"] = characters / kMegabyte;
+    state.counters["peak_MB"] = peak / kMegabyte;
+    state.counters["start_MB"] = atStart / kMegabyte;
+    state.counters["recorded_MB"] =
+        static_cast<double>(measured->recordedKilobytes) * 1024 / kMegabyte;
+    state.counters["peak_per_char"] = peak / characters;
+    state.counters["growth_per_char"] = (peak - atStart) / characters;
+  }
+}
+BENCHMARK(BM_PeakMemoryWithHistory)
+    ->ArgName("MB")
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace labdesk::bench
+
+int main(int argc, char** argv) {
+  labdesk::bench::useOffscreenUnlessChosen();
+  if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) {
+    return labdesk::bench::runMeasuredChild(argc, argv);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
