@@ -98,6 +98,29 @@ TEST_F(PictureBoxTest, PictureShowsAtNaturalSizeFromTheTopLeftOverWhite) {
   EXPECT_EQ(shown.pixel(inner + QPoint(10, 10)), qRgb(255, 255, 255));
 }
 
+// What the box shows: its picture over white, and the circles over both, drawn before or after
+// the box was painted and kept when the picture changes.
+TEST_F(PictureBoxTest, CirclesShowOverThePicture) {
+  picture1().setPicture(filled(QSize(10, 10), Qt::red));
+  platform.drawCircle(PictureBox::picture1, 500, 500, 100);
+  QApplication::processEvents();
+  platform.drawCircle(PictureBox::picture1, 500, 500, 300);
+  const QRect inner = picture1().contentsRect();
+  const int cx = inner.width() / 2;
+  const auto radius = [&](double units) {
+    return static_cast<int>(std::lround(units * inner.width() / 1000.0));
+  };
+  for (const QColor corner : {QColor(Qt::red), QColor(Qt::blue)}) {
+    SCOPED_TRACE(corner.name().toStdString());
+    if (corner != Qt::red) picture1().setPicture(filled(QSize(10, 10), corner));
+    const QImage shown = picture1().grab(inner).toImage();
+    EXPECT_EQ(shown.pixel(0, 0), corner.rgb());
+    EXPECT_EQ(shown.pixel(cx, inner.height() / 2), qRgb(255, 255, 255));
+    EXPECT_TRUE(inkNear(shown, cx - radius(100), inner.height() / 2));
+    EXPECT_TRUE(inkNear(shown, cx + radius(300), inner.height() / 2));
+  }
+}
+
 TEST_F(PictureBoxTest, CopyWithNoPictureInPicture1PassesOnWhatTheClipboardHolds) {
   const QImage fromElsewhere = filled(QSize(20, 10), Qt::blue);
   QGuiApplication::clipboard()->setImage(fromElsewhere);

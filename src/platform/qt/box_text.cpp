@@ -61,8 +61,9 @@ qsizetype nextParagraphStart(const QString& text, qsizetype start) {
 }
 
 // `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
-// CR and a lone LF each break the line, as the editor has always shown them. The layout depends
-// on the text alone, so a text shown in one piece and one shown by appends are laid out alike.
+// CR and a lone LF each break the line, as the editor has always shown them: with a line
+// separator while the paragraph is short, else by ending it. The layout depends on the text
+// alone, so a text shown in one piece and one shown by appends are laid out alike.
 EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
   EditorText result;
   result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));

@@ -31,6 +31,7 @@ PictureBoxWidget::PictureBoxWidget(QWidget* parent) : QFrame(parent) {
 
 void PictureBoxWidget::setPicture(const QImage& picture) {
   picture_ = picture;
+  shown_ = QImage();
   update();
 }
 
@@ -70,12 +71,31 @@ void PictureBoxWidget::drawCircle(double x, double y, double radius) {
   if (dirty.isEmpty()) return;
 
   prepareOverlay();
-  QPainter painter(&overlay_);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawEllipse(centre, radiusPixels, radiusPixels);
-  painter.end();
+  const auto drawOn = [&](QImage& image) {
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, radiusPixels, radiusPixels);
+  };
+  drawOn(overlay_);
+  // The circle goes onto what is shown as well, so that a paint stays a plain copy whatever the
+  // circles drawn so far.
+  if (!shown_.isNull()) drawOn(shown_);
   update(dirty.translated(inner.topLeft()));
+}
+
+void PictureBoxWidget::composeShown() {
+  const qreal ratio = devicePixelRatioF();
+  const QSize size = contentsRect().size();
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (!shown_.isNull() && shown_.size() == pixels) return;
+  shown_ = QImage(pixels, QImage::Format_RGB32);
+  shown_.setDevicePixelRatio(ratio);
+  shown_.fill(Qt::white);
+  QPainter painter(&shown_);
+  const QRect area(QPoint(0, 0), size);
+  if (!picture_.isNull()) drawImagePart(painter, picture_, QPoint(0, 0), area);
+  if (!overlay_.isNull()) drawImagePart(painter, overlay_, QPoint(0, 0), area);
 }
 
 void PictureBoxWidget::paintEvent(QPaintEvent* event) {
@@ -83,21 +103,22 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event) {
   const QRect inner = contentsRect();
   const QRect area = inner & event->rect();
   if (!area.isEmpty()) {
-    painter.fillRect(area, Qt::white);
-    if (!picture_.isNull()) drawImagePart(painter, picture_, inner.topLeft(), area);
-    if (!overlay_.isNull()) drawImagePart(painter, overlay_, inner.topLeft(), area);
+    composeShown();
+    drawImagePart(painter, shown_, inner.topLeft(), area);
   }
   if (!inner.contains(event->rect())) drawFrame(&painter);
 }
 
 void PictureBoxWidget::resizeEvent(QResizeEvent* event) {
   overlay_ = QImage();
+  shown_ = QImage();
   QFrame::resizeEvent(event);
 }
 
 void PictureBoxWidget::showEvent(QShowEvent* event) {
   // The box keeps no image of its drawings: shown again, it shows its picture only.
   overlay_ = QImage();
+  shown_ = QImage();
   QFrame::showEvent(event);
 }
 

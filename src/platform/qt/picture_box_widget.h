@@ -41,11 +41,15 @@ class PictureBoxWidget : public QFrame {
 
  private:
   void prepareOverlay();
+  // Makes `shown_` when it is missing: white, the picture, then the overlay.
+  void composeShown();
 
   std::optional<double> scaleWidth_;
   std::optional<double> scaleHeight_;
   QImage picture_;
   QImage overlay_;
+  // The inner area as shown, so that a paint is a copy of it.
+  QImage shown_;
 };
 
 }  // namespace labdesk
