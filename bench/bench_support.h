@@ -33,12 +33,16 @@ inline void useOffscreenUnlessChosen() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// The offscreen platform remarks on every dialog that it cannot pass size hints on.
+// Silences what the toolkit says about the machine on every start (no runtime folder) and on
+// every dialog (the offscreen platform passes no size hints on); before the application is made.
 inline void quietToolkitRemarks() {
   static QtMessageHandler toolkitHandler = nullptr;
   toolkitHandler = qInstallMessageHandler(
       [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+        if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
+            message.contains(QLatin1String("XDG_RUNTIME_DIR not set"))) {
+          return;
+        }
         if (toolkitHandler != nullptr) toolkitHandler(type, context, message);
       });
 }

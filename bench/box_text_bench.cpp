@@ -272,9 +272,9 @@ BENCHMARK(BM_DisplayNotes)
 
 int main(int argc, char** argv) {
   labdesk::bench::useOffscreenUnlessChosen();
+  labdesk::bench::quietToolkitRemarks();
   benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);
-  labdesk::bench::quietToolkitRemarks();
   benchmark::RunSpecifiedBenchmarks();
   labdesk::bench::historyRuns.clear();
   benchmark::Shutdown();

@@ -39,7 +39,6 @@ int runMeasuredChild(int argc, char** argv) {
   if (argc < 3) return EXIT_FAILURE;
   const std::size_t megabytes = std::stoul(argv[2]);
   QApplication application(argc, argv);
-  quietToolkitRemarks();
   DesktopRun run;
   Measured measured;
   measured.startKilobytes = peakKilobytes();
@@ -127,6 +126,7 @@ BENCHMARK(BM_PeakMemoryWithHistory)
 
 int main(int argc, char** argv) {
   labdesk::bench::useOffscreenUnlessChosen();
+  labdesk::bench::quietToolkitRemarks();
   if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) {
     return labdesk::bench::runMeasuredChild(argc, argv);
   }

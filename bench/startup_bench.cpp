@@ -93,7 +93,6 @@ int runDesktop(int argc, char** argv) {
   const std::string root = argv[2];
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("labdesk"));
-  quietToolkitRemarks();
   PhaseProbe probe({"1", "Bench Student", "BS", "1"});
   QtPlatform platform({root, [] {}});
   cmd_pend_exp form(platform);
@@ -129,7 +128,6 @@ QWidget* bareControl(ControlKind kind, QWidget& parent) {
 // the window, the two multi-line boxes as plain-text editors, at the controls' places.
 int runBare(int argc, char** argv) {
   QApplication application(argc, argv);
-  quietToolkitRemarks();
   PhaseProbe probe({"1"});
   {
     QInputDialog dialog;
@@ -229,6 +227,7 @@ BENCHMARK(BM_LastAnswerToWindowPainted)
 
 int main(int argc, char** argv) {
   labdesk::bench::useOffscreenUnlessChosen();
+  labdesk::bench::quietToolkitRemarks();
   if (argc >= 2 && std::strcmp(argv[1], "--child=desktop") == 0) {
     return labdesk::bench::runDesktop(argc, argv);
   }

@@ -82,9 +82,9 @@ BENCHMARK(BM_RunningTimer)
 
 int main(int argc, char** argv) {
   labdesk::bench::useOffscreenUnlessChosen();
+  labdesk::bench::quietToolkitRemarks();
   benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);
-  labdesk::bench::quietToolkitRemarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
