@@ -1,5 +1,6 @@
 // Recording one response end to end, beside the floor it cannot go below: the same bytes
-// appended to the same two files with a bare open, write, fsync and close.
+// appended to the same two files with a bare open, write, fsync and close. Once with no window,
+// once through the real window, its boxes cleared and painted.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "platform/clock.h"
 #include "platform/drive_paths.h"
 #include "platform/host_files.h"
@@ -155,7 +157,56 @@ void BM_AppendFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFloor)->UseRealTime();
 
+std::string sendFileIn(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("send_")) return entry.path().string();
+  }
+  return {};
+}
+
+// The click through the real window, the student's answer typed beforehand; the floor, the same
+// blocks appended durably, measured beside it.
+void BM_RecordResponseInWindow(benchmark::State& state) {
+  bench::DesktopRun run;
+  run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+  const std::string master =
+      mapWindowsPath(u"z:\\izerevad\\masterFile_Bench_Student.txt", run.dataRoot());
+  const std::string send = sendFileIn(std::filesystem::path(master).parent_path().string());
+  const auto respond = [&] {
+    run.platform().setBoxText(TextBox::answer, std::u16string(kAnswer));
+    const bench::Clock::time_point start = bench::Clock::now();
+    run.click(&cmd_pend_exp::cmd_enter_response_Click);
+    bench::settle();
+    return bench::secondsSince(start);
+  };
+  const std::uintmax_t masterBefore = sizeOf(master);
+  const std::uintmax_t sendBefore = sizeOf(send);
+  respond();
+  const std::string masterBlock = tailOf(master, masterBefore);
+  const std::string sendBlock = tailOf(send, sendBefore);
+
+  bench::AgainstFloor timing;
+  for (auto _ : state) {
+    const double seconds = respond();
+    const bench::Clock::time_point start = bench::Clock::now();
+    appendDurably(master, masterBlock);
+    appendDurably(send, sendBlock);
+    timing.add(state, seconds, bench::secondsSince(start));
+  }
+  if (run.troubled()) state.SkipWithError("a response could not be recorded");
+  timing.report(state);
+}
+BENCHMARK(BM_RecordResponseInWindow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace labdesk
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  labdesk::bench::useOffscreenUnlessChosen();
+  labdesk::bench::quietToolkitRemarks();
+  benchmark::Initialize(&argc, argv);
+  QApplication application(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -171,7 +170,14 @@ bool beginsAtSoftBreak(const QTextBlock& block) {
          block.charFormat().hasProperty(kSoftBreakProperty);
 }
 
-BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+void BoxScrollBar::sliderChange(SliderChange change) {
+  if (change == SliderStepsChange && minimum() == maximum()) return;
+  QScrollBar::sliderChange(change);
+}
+
+BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  setVerticalScrollBar(new BoxScrollBar(this));
+}
 
 QMimeData* BoxEdit::createMimeDataFromSelection() const {
   const QTextCursor cursor = textCursor();

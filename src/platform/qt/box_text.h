@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -24,6 +25,19 @@ namespace labdesk {
 
 // Whether `block` continues the line of the one before it.
 bool beginsAtSoftBreak(const QTextBlock& block);
+
+// The boxes' vertical scroll bar. While all the text fits, the editor still sets its page step to
+// the number of lines shown; the bar looks the same whatever the step, so a change of step alone
+// repaints nothing.
+class BoxScrollBar : public QScrollBar {
+  Q_OBJECT
+
+ public:
+  explicit BoxScrollBar(QWidget* parent = nullptr) : QScrollBar(Qt::Vertical, parent) {}
+
+ protected:
+  void sliderChange(SliderChange change) override;
+};
 
 // A multi-line box that keeps soft breaks out of the student's way: copying and dragging leave
 // them out, and Backspace, Delete and Enter next to one act as they would at a wrap.
