@@ -199,6 +199,31 @@ TEST_F(BoxTextTest, AnAppendShowsTheBoxFromItsStart) {
   EXPECT_EQ(edit.textCursor().position(), 0);
 }
 
+// Lines appended below what the box shows lengthen its scroll bar's range, and scrolled to, they
+// are there.
+TEST_F(BoxTextTest, TextAppendedBelowTheViewIsThereWhenScrolledTo) {
+  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  QScrollBar& bar = *edit.verticalScrollBar();
+  window.show();
+  SharedText text(u"");
+  for (int line = 0; line < 2000; ++line) text += u"a line above\r\n";
+  platform.setBoxText(TextBox::question, text);
+  QApplication::processEvents();
+  const int range = bar.maximum();
+  for (int line = 0; line < 2000; ++line) text += u"a line below\r\n";
+  text += u"the last line";
+  platform.setBoxText(TextBox::question, text);
+  QApplication::processEvents();
+  EXPECT_GT(bar.maximum(), range);
+  while (bar.value() < bar.maximum()) {
+    bar.setValue(bar.maximum());
+    QApplication::processEvents();
+  }
+  const QPoint bottomLeft(0, edit.viewport()->height() - 1);
+  const QTextCursor lowest = edit.cursorForPosition(bottomLeft);
+  EXPECT_TRUE(lowest.block().text().endsWith(u"the last line"));
+}
+
 // A line far longer than a screenful is shown in short paragraphs that break after a blank when
 // there is one and never inside a surrogate pair; the box shows and reads back the text as set.
 TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {

@@ -2,8 +2,12 @@
 // cost what they add, and the cache of the text last set.
 #include "platform/qt/box_text.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -170,9 +174,21 @@ bool beginsAtSoftBreak(const QTextBlock& block) {
          block.charFormat().hasProperty(kSoftBreakProperty);
 }
 
+BoxScrollBar::Look BoxScrollBar::look() const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+          minimum() != maximum(), value() == minimum(), value() == maximum()};
+}
+
 void BoxScrollBar::sliderChange(SliderChange change) {
-  if (change == SliderStepsChange && minimum() == maximum()) return;
+  if (change != SliderOrientationChange && painted_ && *painted_ == look()) return;
   QScrollBar::sliderChange(change);
+}
+
+void BoxScrollBar::paintEvent(QPaintEvent* event) {
+  painted_ = look();
+  QScrollBar::paintEvent(event);
 }
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent) {
@@ -314,23 +330,38 @@ void BoxText::show(const SharedText& text) {
 
 void BoxText::appendToShown(std::u16string_view more) {
   QTextDocument& document = *edit_.document();
-  const bool undoRedo = document.isUndoRedoEnabled();
-  document.setUndoRedoEnabled(false);
-  QTextCursor cursor(&document);
-  cursor.beginEditBlock();
-  // In pieces, so that a text of many megabytes is never held twice more while it is shown.
-  bool afterCarriageReturn = !lastSet_.empty() && lastSet_.view().back() == u'\r';
-  while (!more.empty()) {
-    std::u16string_view piece = more.substr(0, kPieceCharacters);
-    more.remove_prefix(piece.size());
-    // A CR LF split between two pieces: the CR has broken the line already.
-    if (afterCarriageReturn && piece.front() == u'\n') piece.remove_prefix(1);
-    if (piece.empty()) continue;
-    afterCarriageReturn = piece.back() == u'\r';
-    appendPiece(cursor, piece);
+  // Text added below the view changes nothing on screen but the scroll bar, yet the editor would
+  // repaint all it shows whenever its last paragraph grows by a line.
+  QAbstractTextDocumentLayout* const layout = document.documentLayout();
+  const bool belowView = lastParagraphBelowView();
+  {
+    const QSignalBlocker quiet(belowView ? layout : nullptr);
+    const bool undoRedo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // In pieces, so that a text of many megabytes is never held twice more while it is shown.
+    bool afterCarriageReturn = !lastSet_.empty() && lastSet_.view().back() == u'\r';
+    while (!more.empty()) {
+      std::u16string_view piece = more.substr(0, kPieceCharacters);
+      more.remove_prefix(piece.size());
+      // A CR LF split between two pieces: the CR has broken the line already.
+      if (afterCarriageReturn && piece.front() == u'\n') piece.remove_prefix(1);
+      if (piece.empty()) continue;
+      afterCarriageReturn = piece.back() == u'\r';
+      appendPiece(cursor, piece);
+    }
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undoRedo);
   }
-  cursor.endEditBlock();
-  document.setUndoRedoEnabled(undoRedo);
+  if (belowView) emit layout->documentSizeChanged(layout->documentSize());
+}
+
+bool BoxText::lastParagraphBelowView() const {
+  if (!edit_.isVisible()) return false;
+  const QTextBlock lowestShown =
+      edit_.cursorForPosition(QPoint(0, edit_.viewport()->height())).block();
+  return lowestShown != edit_.document()->lastBlock();
 }
 
 void BoxText::showFromStart() {

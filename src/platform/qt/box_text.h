@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,9 @@ namespace labdesk {
 // Whether `block` continues the line of the one before it.
 bool beginsAtSoftBreak(const QTextBlock& block);
 
-// The boxes' vertical scroll bar. While all the text fits, the editor still sets its page step to
-// the number of lines shown; the bar looks the same whatever the step, so a change of step alone
-// repaints nothing.
+// The boxes' vertical scroll bar, repainted only when it changes to the eye. The editor resets
+// its range and step whenever the text grows, though with all the text fitting, or with a text of
+// thousands of lines, the bar mostly looks the same afterwards.
 class BoxScrollBar : public QScrollBar {
   Q_OBJECT
 
@@ -37,6 +38,20 @@ class BoxScrollBar : public QScrollBar {
 
  protected:
   void sliderChange(SliderChange change) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // What the bar's look depends on besides its size, style and state.
+  struct Look {
+    QRect handle;
+    bool scrolls = false;
+    bool atStart = false;
+    bool atEnd = false;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  Look look() const;
+
+  std::optional<Look> painted_;
 };
 
 // A multi-line box that keeps soft breaks out of the student's way: copying and dragging leave
@@ -75,6 +90,7 @@ class BoxText : public QObject {
   // Puts `more` after the text shown, which is `lastSet_`.
   void appendToShown(std::u16string_view more);
   void showFromStart();
+  bool lastParagraphBelowView() const;
 
   QPlainTextEdit& edit_;
   // What the box shows, as the window class sees it. Once the user has edited the box it is read
