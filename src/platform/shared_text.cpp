@@ -45,7 +45,10 @@ void NewestFirstText::prepend(std::u16string_view first, std::u16string_view sec
 
 SharedText NewestFirstText::text() const {
   std::u16string whole;
-  whole.reserve(characters_.size());
+  // Room to grow: the box that shows the history is appended to next, a line at a time, and a
+  // buffer filled to the brim would be copied whole by the first append. Room never written to
+  // takes no memory.
+  whole.reserve(characters_.size() + characters_.size() / 4);
   std::size_t end = characters_.size();
   for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
     whole.append(characters_, *start, end - *start);
