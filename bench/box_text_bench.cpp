@@ -20,26 +20,24 @@ namespace {
 constexpr std::u16string_view kQuestionTag = u" <-<-<-<-  Q/A:   ";
 constexpr std::u16string_view kAnswerTag = u" YOUR ANSWER  ->->->->  ";
 
-// A box's worth of history as "display everything" shows it: tagged questions of a few hundred
-// characters run together with tagged answers of a few lines.
+// A box's worth of history as "display everything" puts it there: tagged questions of a few
+// hundred characters run together with tagged answers of a few lines, newest first.
 SharedText historyLike(std::size_t characters) {
-  std::u16string text;
-  text.reserve(characters + 1000);
-  for (std::size_t i = 0; text.size() < characters; ++i) {
-    text += kQuestionTag;
-    text += wordLine(150 + i % 300, i);
-    text += kAnswerTag;
-    text += answerText(200 + i % 400, i);
+  NewestFirstText history;
+  for (std::size_t i = 0; history.size() < characters; ++i) {
+    history.prepend(kQuestionTag, wordLine(150 + i % 300, i));
+    history.prepend(kAnswerTag, answerText(200 + i % 400, i));
   }
-  return SharedText(std::move(text));
+  return history.text();
 }
 
-// Question lines run together with no line break at all, as many clicks leave the box.
+// Question lines run together with no line break at all, as many clicks leave the box, put there
+// the same way.
 SharedText runTogether(std::size_t characters) {
-  std::u16string text;
-  text.reserve(characters + 1000);
-  for (std::size_t i = 0; text.size() < characters; ++i) text += wordLine(150 + i % 300, i);
-  return SharedText(std::move(text));
+  NewestFirstText lines;
+  for (std::size_t i = 0; lines.size() < characters; ++i)
+    lines.prepend({}, wordLine(150 + i % 300, i));
+  return lines.text();
 }
 
 // The text as a bare editor takes it: every CR LF a '\n'.
