@@ -1,14 +1,16 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
-// text set read back unchanged, appends, long lines shown in soft-broken paragraphs, and what the
-// user types read with CR LF.
+// text set read back unchanged, appends, long lines shown in soft-broken paragraphs, what the user
+// types read with CR LF, and the boxes' scroll bars painted as the style draws them.
 #include "platform/qt/box_text.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,95 @@ TEST_F(BoxTextTest, TextAppendedBelowTheViewIsThereWhenScrolledTo) {
   const QPoint bottomLeft(0, edit.viewport()->height() - 1);
   const QTextCursor lowest = edit.cursorForPosition(bottomLeft);
   EXPECT_TRUE(lowest.block().text().endsWith(u"the last line"));
+}
+
+// The box's scroll bar, painted from the renderings it keeps, looks as the style draws a plain bar
+// of the same size, range and position: prepared before the window is shown, as the text grows,
+// as it scrolls, with its arrow pressed or hovered, and after its palette or style changes.
+TEST_F(BoxTextTest, TheScrollBarLooksAsTheStyleDrawsIt) {
+  QPlainTextEdit& edit = window.textEdit(TextBox::answer);
+  auto& bar = static_cast<BoxScrollBar&>(*edit.verticalScrollBar());
+  QScrollBar reference(Qt::Vertical, bar.parentWidget());
+  const auto expectLooksAsDrawn = [&](const char* when) {
+    reference.setGeometry(bar.geometry());
+    reference.setPalette(bar.palette());
+    reference.setRange(bar.minimum(), bar.maximum());
+    reference.setPageStep(bar.pageStep());
+    reference.setSingleStep(bar.singleStep());
+    reference.setValue(bar.value());
+    EXPECT_EQ(bar.grab().toImage(), reference.grab().toImage()) << when;
+  };
+  // As the window is prepared while the first input box waits.
+  window.grab();
+  bar.prepareForActiveWindow();
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  expectLooksAsDrawn("when first shown");
+
+  SharedText text(u"");
+  for (int line = 0; line < 200; ++line) text += u"a line\r\n";
+  platform.setBoxText(TextBox::answer, text);
+  QApplication::processEvents();
+  ASSERT_GT(bar.maximum(), 0);
+  expectLooksAsDrawn("with more text than fits");
+  bar.setValue(bar.maximum() / 2);
+  QApplication::processEvents();
+  expectLooksAsDrawn("scrolled halfway");
+  bar.setValue(bar.maximum());
+  QApplication::processEvents();
+  expectLooksAsDrawn("scrolled to the end");
+
+  // Pressed, the arrow looks pressed.
+  const auto pressDownArrow = [](QScrollBar& pressed, QEvent::Type type) {
+    const QPointF arrow(pressed.width() / 2.0, pressed.height() - 3.0);
+    QMouseEvent event(type, arrow, pressed.mapToGlobal(arrow), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&pressed, &event);
+  };
+  bar.setValue(0);
+  QApplication::processEvents();
+  expectLooksAsDrawn("scrolled back to the start");
+  pressDownArrow(bar, QEvent::MouseButtonPress);
+  pressDownArrow(reference, QEvent::MouseButtonPress);
+  EXPECT_EQ(bar.grab().toImage(), reference.grab().toImage()) << "with its arrow pressed";
+  pressDownArrow(bar, QEvent::MouseButtonRelease);
+  pressDownArrow(reference, QEvent::MouseButtonRelease);
+  expectLooksAsDrawn("with its arrow let go");
+
+  // Under the mouse, the part hovered looks hovered.
+  const auto hoverDownArrow = [](QScrollBar& hovered, QEvent::Type type) {
+    const bool entering = type != QEvent::HoverLeave;
+    hovered.setAttribute(Qt::WA_UnderMouse, entering);
+    // As the toolkit sends a leave: from nowhere within the bar.
+    const QPointF arrow =
+        entering ? QPointF(hovered.width() / 2.0, hovered.height() - 3.0) : QPointF(-1, -1);
+    QHoverEvent event(type, arrow, hovered.mapToGlobal(arrow), arrow);
+    QApplication::sendEvent(&hovered, &event);
+  };
+  hoverDownArrow(bar, QEvent::HoverMove);
+  hoverDownArrow(reference, QEvent::HoverMove);
+  EXPECT_EQ(bar.grab().toImage(), reference.grab().toImage()) << "under the mouse";
+  hoverDownArrow(bar, QEvent::HoverLeave);
+  hoverDownArrow(reference, QEvent::HoverLeave);
+  expectLooksAsDrawn("once the mouse has left");
+
+  QPalette palette = bar.palette();
+  palette.setColor(QPalette::Button, Qt::darkRed);
+  palette.setColor(QPalette::Window, Qt::yellow);
+  bar.setPalette(palette);
+  QApplication::processEvents();
+  expectLooksAsDrawn("in another palette");
+
+  const std::unique_ptr<QStyle> otherStyle(QStyleFactory::create(QStringLiteral("Windows")));
+  ASSERT_NE(otherStyle, nullptr);
+  bar.setStyle(otherStyle.get());
+  reference.setStyle(otherStyle.get());
+  QApplication::processEvents();
+  expectLooksAsDrawn("in another style");
+  bar.setStyle(nullptr);
+  reference.setStyle(nullptr);
 }
 
 // A line far longer than a screenful is shown in short paragraphs that break after a blank when

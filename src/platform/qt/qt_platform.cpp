@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/drive_paths.h"
+#include "platform/qt/box_text.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/picture_box_widget.h"
 #include "window/cmd_pend_exp.h"
@@ -47,7 +48,11 @@ class FirstPaintPreparer : public QObject {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
       QTimer::singleShot(0, window_, [window = window_] {
-        if (window != nullptr && !window->isVisible()) window->grab();
+        if (window == nullptr || window->isVisible()) return;
+        window->grab();
+        for (BoxScrollBar* bar : window->findChildren<BoxScrollBar*>()) {
+          bar->prepareForActiveWindow();
+        }
       });
     }
     return false;
