@@ -4,7 +4,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -15,10 +18,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,58 @@ inline void quietToolkitRemarks() {
         }
         if (toolkitHandler != nullptr) toolkitHandler(type, context, message);
       });
+}
+
+// Offscreen unless a platform was chosen, and without the toolkit's remarks about the machine.
+inline void prepareToolkit() {
+  useOffscreenUnlessChosen();
+  quietToolkitRemarks();
+}
+
+// Runs this program's benchmarks, inside a QApplication unless they start child processes of
+// their own; `beforeShutdown` runs while the application still exists.
+inline int runBenchmarks(int argc, char** argv, bool withApplication = true,
+                         const std::function<void()>& beforeShutdown = {}) {
+  benchmark::Initialize(&argc, argv);
+  std::optional<QApplication> application;
+  if (withApplication) application.emplace(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (beforeShutdown) beforeShutdown();
+  benchmark::Shutdown();
+  return 0;
+}
+
+// Runs this program again with `arguments` and returns what it printed, or nothing when it could
+// not be started or did not end with status 0. `started` is called right before the start.
+inline std::optional<std::string> outputOfChild(std::vector<std::string> arguments,
+                                                const std::function<void()>& started = {}) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  char program[] = "/proc/self/exe";
+  std::vector<char*> argv{program};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  if (started) started();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  std::array<char, 256> buffer{};
+  for (ssize_t got; (got = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
+    output.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return output;
 }
 
 using Clock = std::chrono::steady_clock;

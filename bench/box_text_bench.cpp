@@ -269,12 +269,7 @@ BENCHMARK(BM_DisplayNotes)
 }  // namespace labdesk::bench
 
 int main(int argc, char** argv) {
-  labdesk::bench::useOffscreenUnlessChosen();
-  labdesk::bench::quietToolkitRemarks();
-  benchmark::Initialize(&argc, argv);
-  QApplication application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  labdesk::bench::historyRuns.clear();
-  benchmark::Shutdown();
-  return 0;
+  labdesk::bench::prepareToolkit();
+  return labdesk::bench::runBenchmarks(argc, argv, true,
+                                       [] { labdesk::bench::historyRuns.clear(); });
 }

@@ -1,8 +1,5 @@
 // Peak memory of a run whose history holds tens of megabytes, shown whole by "display everything",
 // each in a fresh process so that no other benchmark's peak mixes in.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -55,33 +52,10 @@ int runMeasuredChild(int argc, char** argv) {
 }
 
 std::optional<Measured> measureInChild(long megabytes) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  char program[] = "/proc/self/exe";
-  char child[] = "--child";
-  std::string size = std::to_string(megabytes);
-  char* const arguments[] = {program, child, size.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string output;
-  std::array<char, 256> buffer{};
-  for (ssize_t got; (got = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
-    output.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
+  const std::optional<std::string> output = outputOfChild({"--child", std::to_string(megabytes)});
+  if (!output) return std::nullopt;
   Measured measured;
-  if (std::sscanf(output.c_str(), "%ld %ld %ld %ld", &measured.startKilobytes,
+  if (std::sscanf(output->c_str(), "%ld %ld %ld %ld", &measured.startKilobytes,
                   &measured.recordedKilobytes, &measured.peakKilobytes,
                   &measured.historyCharacters) != 4) {
     return std::nullopt;
@@ -125,13 +99,9 @@ BENCHMARK(BM_PeakMemoryWithHistory)
 }  // namespace labdesk::bench
 
 int main(int argc, char** argv) {
-  labdesk::bench::useOffscreenUnlessChosen();
-  labdesk::bench::quietToolkitRemarks();
+  labdesk::bench::prepareToolkit();
   if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) {
     return labdesk::bench::runMeasuredChild(argc, argv);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return labdesk::bench::runBenchmarks(argc, argv, false);
 }

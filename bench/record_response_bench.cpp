@@ -202,11 +202,6 @@ BENCHMARK(BM_RecordResponseInWindow)->UseManualTime()->Unit(benchmark::kMicrosec
 }  // namespace labdesk
 
 int main(int argc, char** argv) {
-  labdesk::bench::useOffscreenUnlessChosen();
-  labdesk::bench::quietToolkitRemarks();
-  benchmark::Initialize(&argc, argv);
-  QApplication application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  labdesk::bench::prepareToolkit();
+  return labdesk::bench::runBenchmarks(argc, argv);
 }

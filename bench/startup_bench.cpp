@@ -1,9 +1,6 @@
 // Start-up in a fresh process each time, beside a bare toolkit program: from the process's start
 // to the first input box painted, and from the last start-up answer to the window painted. The
 // bare program shows one input box, then one widget with 30 children of the window's kinds.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QFrame>
 #include <QLabel>
@@ -151,34 +148,12 @@ int runBare(int argc, char** argv) {
 // Starts this program again as a child of the given kind on the given data root; its phases, and
 // when it was started.
 std::optional<std::pair<long long, Phases>> runChild(const char* kind, const std::string& root) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  const std::string argument = std::string("--child=") + kind;
-  char program[] = "/proc/self/exe";
-  char* const arguments[] = {program, const_cast<char*>(argument.c_str()),
-                             const_cast<char*>(root.c_str()), nullptr};
-  const long long started = nowNanoseconds();
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string output;
-  std::array<char, 256> buffer{};
-  for (ssize_t got; (got = read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) {
-    output.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
+  long long started = 0;
+  const std::optional<std::string> output =
+      outputOfChild({std::string("--child=") + kind, root}, [&] { started = nowNanoseconds(); });
+  if (!output) return std::nullopt;
   Phases phases;
-  if (std::sscanf(output.c_str(), "%lld %lld %lld", &phases.firstInputBoxPainted,
+  if (std::sscanf(output->c_str(), "%lld %lld %lld", &phases.firstInputBoxPainted,
                   &phases.lastAnswer, &phases.windowPainted) != 3) {
     return std::nullopt;
   }
@@ -226,16 +201,12 @@ BENCHMARK(BM_LastAnswerToWindowPainted)
 }  // namespace labdesk::bench
 
 int main(int argc, char** argv) {
-  labdesk::bench::useOffscreenUnlessChosen();
-  labdesk::bench::quietToolkitRemarks();
+  labdesk::bench::prepareToolkit();
   if (argc >= 2 && std::strcmp(argv[1], "--child=desktop") == 0) {
     return labdesk::bench::runDesktop(argc, argv);
   }
   if (argc >= 2 && std::strcmp(argv[1], "--child=bare") == 0) {
     return labdesk::bench::runBare(argc, argv);
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return labdesk::bench::runBenchmarks(argc, argv, false);
 }
