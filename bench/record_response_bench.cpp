@@ -67,25 +67,6 @@ class HeadlessPlatform : public Platform {
   std::map<TextBox, SharedText> boxes_;
 };
 
-// A temporary data root, removed again at the end.
-class TemporaryRoot {
- public:
-  TemporaryRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/labdesk-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TemporaryRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::uintmax_t sizeOf(const std::string& path) {
   return std::filesystem::file_size(path);
 }
@@ -98,7 +79,7 @@ std::string tailOf(const std::string& path, std::uintmax_t from) {
 
 // A started run with one question on show, ready to record.
 struct StartedRun {
-  TemporaryRoot root;
+  bench::TemporaryRoot root;
   HeadlessPlatform platform{root.path()};
   cmd_pend_exp window{platform};
   std::string masterHostPath = mapWindowsPath(kMasterPath, root.path());

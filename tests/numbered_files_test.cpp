@@ -15,26 +15,19 @@
 
 #include "platform/codec.h"
 #include "platform/failure.h"
+#include "support/failure_of.h"
 #include "support/fake_platform.h"
 
 namespace labdesk {
 namespace {
 
+using testing::failureOf;
 using testing::FakePlatform;
 using testing::show;
 
 constexpr char16_t kMaster[] = u"z:\\izerevad\\masterFile_Ann_Lee.txt";
 constexpr char16_t kSend[] = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 constexpr char16_t kNotes[] = u"z:\\izerevad\\notes_Ann_Lee.txt";
-
-int failureOf(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 class FileTableTest : public ::testing::Test {
  protected:

@@ -8,21 +8,14 @@
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "support/failure_of.h"
 #include "support/fake_platform.h"
 
 namespace labdesk {
 namespace {
 
+using testing::failureOf;
 using testing::show;
-
-int failureOf(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 TEST(NumericValue, ReadsTheNumberAtTheStartOfTheText) {
   struct Case {
