@@ -36,7 +36,9 @@ struct DecodeCase {
   double codeNbr;
   std::optional<std::u16string> expected;  // nullopt: failure 5
 };
-void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::vector<DecodeCase>& decodeCases() {
   static const std::vector<DecodeCase> cases = {
@@ -104,7 +106,9 @@ struct CodeFileCase {
   std::string output;
   std::int32_t codeNumber;
 };
-void PrintTo(const CodeFileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CodeFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CodeFileCopyTest : public CodeFileTest, public ::testing::WithParamInterface<CodeFileCase> {};
 

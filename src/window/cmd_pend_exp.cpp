@@ -64,6 +64,8 @@ void cmd_pend_exp::reportFailure(const Failure& failure) {
   platform.messageBox(generalErrorMessage(failure.number()));
 }
 
-void cmd_pend_exp::endProgram() { throw ProgramEnd{}; }
+void cmd_pend_exp::endProgram() {
+  throw ProgramEnd{};
+}
 
 }  // namespace labdesk

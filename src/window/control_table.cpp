@@ -14,8 +14,8 @@ constexpr std::array<ControlSpec, 30> kControls{{
     {"cmd_pend_exp", -1, K::commandButton, u"pend exp", 8640, 7560, 495, 375, 24},
     {"cmd_quit", -1, K::commandButton, u"quit program", 10200, 0, 735, 495, 23},
     {"cmd_display_note_file", -1, K::commandButton, u"display notes", 4440, 240, 975, 495, 22},
-    {"cmd_displayCumulativeText", -1, K::commandButton, u"display everything", 3600, 240, 855,
-     495, 21},
+    {"cmd_displayCumulativeText", -1, K::commandButton, u"display everything", 3600, 240, 855, 495,
+     21},
     {"txt_parameter", 3, K::textBox, u"1", 8205, 8160, 300, 285, 20, false, false, 0,
      u"Parameter 4"},
     {"txt_parameter", 2, K::textBox, u"1", 8205, 7680, 300, 285, 18, false, false, 0,
@@ -51,7 +51,9 @@ constexpr std::array<ControlSpec, 30> kControls{{
 
 }  // namespace
 
-std::span<const ControlSpec> controlTable() { return kControls; }
+std::span<const ControlSpec> controlTable() {
+  return kControls;
+}
 
 const ControlSpec* findControl(std::string_view name, int index) {
   for (const ControlSpec& control : kControls) {

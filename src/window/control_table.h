@@ -15,8 +15,8 @@ inline constexpr int kClientHeightTwips = 8595;
 enum class ControlKind { commandButton, textBox, label, listBox, pictureBox, timer };
 
 struct ControlSpec {
-  std::string_view name;         // e.g. "txt_parameter"
-  int index;                     // member of a control array, or -1
+  std::string_view name;  // e.g. "txt_parameter"
+  int index;              // member of a control array, or -1
   ControlKind kind;
   std::u16string_view caption;   // caption, or a text box's initial text
   int left, top, width, height;  // twips; the timer has no size

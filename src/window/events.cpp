@@ -23,6 +23,8 @@ constexpr std::array<ClickBinding, 10> kClickBindings{{
 
 }  // namespace
 
-std::span<const ClickBinding> clickBindings() { return kClickBindings; }
+std::span<const ClickBinding> clickBindings() {
+  return kClickBindings;
+}
 
 }  // namespace labdesk
