@@ -30,4 +30,4 @@ package: deps
 	cd build-package && cpack -G DEB
 
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-package
