@@ -134,9 +134,10 @@ int runBare(int argc, char** argv) {
   }
   QWidget window;
   window.resize(10875 / 15, 8595 / 15);
-  for (const ControlSpec& spec : controlTable()) {
-    QWidget* child = spec.multiLine ? new QPlainTextEdit(&window) : bareControl(spec.kind, window);
-    child->setGeometry(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15);
+  for (const ControlSpec& entry : controlTable()) {
+    QWidget* child =
+        entry.multiLine ? new QPlainTextEdit(&window) : bareControl(entry.kind, window);
+    child->setGeometry(entry.left / 15, entry.top / 15, entry.width / 15, entry.height / 15);
   }
   probe.watchWindow(window);
   window.show();

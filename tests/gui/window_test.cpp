@@ -24,9 +24,9 @@ QString qs(std::u16string_view text) {
   return QString::fromStdU16String(std::u16string(text));
 }
 
-std::string nameOf(const ControlSpec& spec) {
-  std::string name(spec.name);
-  if (spec.index >= 0) name += "(" + std::to_string(spec.index) + ")";
+std::string nameOf(const ControlSpec& entry) {
+  std::string name(entry.name);
+  if (entry.index >= 0) name += "(" + std::to_string(entry.index) + ")";
   return name;
 }
 
@@ -38,8 +38,8 @@ class MainWindowTest : public QtPlatformTest {
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
   }
 
-  QRect tableRect(const ControlSpec& spec) const {
-    return {px(spec.left), px(spec.top), px(spec.width), px(spec.height)};
+  QRect tableRect(const ControlSpec& entry) const {
+    return {px(entry.left), px(entry.top), px(entry.width), px(entry.height)};
   }
 
   void pressTab() {
@@ -50,8 +50,8 @@ class MainWindowTest : public QtPlatformTest {
   }
 
   std::string focusName() const {
-    for (const ControlSpec& spec : controlTable()) {
-      if (window.control(spec.name, spec.index) == window.focusWidget()) return nameOf(spec);
+    for (const ControlSpec& entry : controlTable()) {
+      if (window.control(entry.name, entry.index) == window.focusWidget()) return nameOf(entry);
     }
     return "(none)";
   }
@@ -65,21 +65,21 @@ TEST_F(MainWindowTest, WindowHasItsTitleAndClientArea) {
 
 TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
   window.show();
-  for (const ControlSpec& spec : controlTable()) {
-    SCOPED_TRACE(nameOf(spec));
-    QWidget* widget = window.control(spec.name, spec.index);
-    if (spec.kind == ControlKind::timer) {
+  for (const ControlSpec& entry : controlTable()) {
+    SCOPED_TRACE(nameOf(entry));
+    QWidget* widget = window.control(entry.name, entry.index);
+    if (entry.kind == ControlKind::timer) {
       EXPECT_EQ(widget, nullptr);
       continue;
     }
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->geometry(), tableRect(spec));
+    EXPECT_EQ(widget->geometry(), tableRect(entry));
     EXPECT_TRUE(widget->isVisible());
     EXPECT_TRUE(widget->isEnabled());
-    const QString caption = qs(spec.caption);
+    const QString caption = qs(entry.caption);
     EXPECT_EQ(widget->accessibleName(),
-              spec.accessibleName.empty() ? caption : qs(spec.accessibleName));
-    switch (spec.kind) {
+              entry.accessibleName.empty() ? caption : qs(entry.accessibleName));
+    switch (entry.kind) {
       case ControlKind::commandButton: {
         auto* button = qobject_cast<QAbstractButton*>(widget);
         ASSERT_NE(button, nullptr);
@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
         break;
       }
       case ControlKind::textBox:
-        if (spec.multiLine) {
+        if (entry.multiLine) {
           auto* edit = qobject_cast<QPlainTextEdit*>(widget);
           ASSERT_NE(edit, nullptr);
           EXPECT_FALSE(edit->isReadOnly());
@@ -138,10 +138,10 @@ TEST_F(MainWindowTest, EveryControlIsBuiltFromTheTable) {
 }
 
 TEST_F(MainWindowTest, EveryLabelCaptionFitsItsLabel) {
-  for (const ControlSpec& spec : controlTable()) {
-    if (spec.kind != ControlKind::label) continue;
-    SCOPED_TRACE(nameOf(spec));
-    auto* label = qobject_cast<QLabel*>(window.control(spec.name, spec.index));
+  for (const ControlSpec& entry : controlTable()) {
+    if (entry.kind != ControlKind::label) continue;
+    SCOPED_TRACE(nameOf(entry));
+    auto* label = qobject_cast<QLabel*>(window.control(entry.name, entry.index));
     const QRect room = label->contentsRect();
     const QRect needed = label->fontMetrics().boundingRect(
         QRect(0, 0, room.width(), 10 * room.height()), Qt::TextWordWrap, label->text());
@@ -169,9 +169,9 @@ TEST_F(MainWindowTest, FocusStartsOnTheQuestionBoxAndTabFollowsTheTabPositions) 
   EXPECT_EQ(focusName(), "txt_question");
 
   std::vector<const ControlSpec*> focusable;
-  for (const ControlSpec& spec : controlTable()) {
-    if (spec.kind != ControlKind::label && spec.kind != ControlKind::timer) {
-      focusable.push_back(&spec);
+  for (const ControlSpec& entry : controlTable()) {
+    if (entry.kind != ControlKind::label && entry.kind != ControlKind::timer) {
+      focusable.push_back(&entry);
     }
   }
   std::sort(focusable.begin(), focusable.end(),

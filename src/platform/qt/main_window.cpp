@@ -26,9 +26,9 @@ QString qStringOf(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
-QString objectNameOf(const ControlSpec& spec) {
-  QString name = QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
-  if (spec.index >= 0) name += QStringLiteral("_%1").arg(spec.index);
+QString objectNameOf(const ControlSpec& entry) {
+  QString name = QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+  if (entry.index >= 0) name += QStringLiteral("_%1").arg(entry.index);
   return name;
 }
 
@@ -64,8 +64,8 @@ QPlainTextEdit* createMultiLineBox(QWidget* parent) {
   return edit;
 }
 
-QLabel* createLabel(const ControlSpec& spec, QWidget* parent) {
-  auto* label = new QLabel(qStringOf(spec.caption), parent);
+QLabel* createLabel(const ControlSpec& entry, QWidget* parent) {
+  auto* label = new QLabel(qStringOf(entry.caption), parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -83,21 +83,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   setFont(controlFont());
   resize(pixelsOf(kClientWidthTwips), pixelsOf(kClientHeightTwips));
 
-  for (const ControlSpec& spec : controlTable()) {
-    QWidget* widget = createControl(spec);
+  for (const ControlSpec& entry : controlTable()) {
+    QWidget* widget = createControl(entry);
     if (widget == nullptr) continue;
-    widget->setObjectName(objectNameOf(spec));
-    widget->setGeometry(pixelsOf(spec.left), pixelsOf(spec.top), pixelsOf(spec.width),
-                        pixelsOf(spec.height));
+    widget->setObjectName(objectNameOf(entry));
+    widget->setGeometry(pixelsOf(entry.left), pixelsOf(entry.top), pixelsOf(entry.width),
+                        pixelsOf(entry.height));
     const std::u16string_view accessibleName =
-        spec.accessibleName.empty() ? spec.caption : spec.accessibleName;
+        entry.accessibleName.empty() ? entry.caption : entry.accessibleName;
     widget->setAccessibleName(qStringOf(accessibleName));
-    controls_.push_back({&spec, widget});
+    controls_.push_back({&entry, widget});
   }
   // Labels lie on the window's surface, beneath the controls they overlap (the caption
   // "# sentences previous" runs under its box).
   for (const Placed& placed : controls_) {
-    if (placed.spec->kind == ControlKind::label) placed.widget->lower();
+    if (placed.entry->kind == ControlKind::label) placed.widget->lower();
   }
   setTabOrder();
   textEdit(TextBox::question).setFocus();
@@ -107,24 +107,24 @@ int MainWindow::pixelsOf(int twips) const {
   return static_cast<int>(std::lround(twips * dotsPerInch_ / kTwipsPerInch));
 }
 
-QWidget* MainWindow::createControl(const ControlSpec& spec) {
-  switch (spec.kind) {
+QWidget* MainWindow::createControl(const ControlSpec& entry) {
+  switch (entry.kind) {
     case ControlKind::commandButton:
-      return new CaptionButton(qStringOf(spec.caption), this);
+      return new CaptionButton(qStringOf(entry.caption), this);
     case ControlKind::textBox: {
-      if (!spec.multiLine) {
-        auto* line = new QLineEdit(qStringOf(spec.caption), this);
+      if (!entry.multiLine) {
+        auto* line = new QLineEdit(qStringOf(entry.caption), this);
         line->setMaxLength(std::numeric_limits<int>::max());  // no length limit
         return line;
       }
       QPlainTextEdit* edit = createMultiLineBox(this);
       auto* text = new BoxText(*edit);
-      text->setText(std::u16string(spec.caption));
-      (spec.name == "txt_question" ? questionText_ : answerText_) = text;
+      text->setText(std::u16string(entry.caption));
+      (entry.name == "txt_question" ? questionText_ : answerText_) = text;
       return edit;
     }
     case ControlKind::label:
-      return createLabel(spec, this);
+      return createLabel(entry, this);
     case ControlKind::listBox:
       return new QListWidget(this);
     case ControlKind::pictureBox: {
@@ -135,8 +135,8 @@ QWidget* MainWindow::createControl(const ControlSpec& spec) {
     }
     case ControlKind::timer:
       timer_ = new QTimer(this);
-      timer_->setObjectName(objectNameOf(spec));
-      timer_->setInterval(spec.timerIntervalMs);
+      timer_->setObjectName(objectNameOf(entry));
+      timer_->setInterval(entry.timerIntervalMs);
       return nullptr;
   }
   return nullptr;
@@ -147,7 +147,7 @@ void MainWindow::setTabOrder() {
   std::copy_if(controls_.begin(), controls_.end(), std::back_inserter(focusable),
                [](const Placed& placed) { return placed.widget->focusPolicy() != Qt::NoFocus; });
   std::sort(focusable.begin(), focusable.end(),
-            [](const Placed& a, const Placed& b) { return a.spec->tabIndex < b.spec->tabIndex; });
+            [](const Placed& a, const Placed& b) { return a.entry->tabIndex < b.entry->tabIndex; });
   for (std::size_t i = 1; i < focusable.size(); ++i) {
     QWidget::setTabOrder(focusable[i - 1].widget, focusable[i].widget);
   }
@@ -155,7 +155,7 @@ void MainWindow::setTabOrder() {
 
 QWidget* MainWindow::control(std::string_view name, int index) const {
   for (const Placed& placed : controls_) {
-    if (placed.spec->name == name && placed.spec->index == index) return placed.widget;
+    if (placed.entry->name == name && placed.entry->index == index) return placed.widget;
   }
   return nullptr;
 }

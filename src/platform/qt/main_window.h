@@ -40,11 +40,11 @@ class MainWindow : public QWidget {
 
  private:
   struct Placed {
-    const ControlSpec* spec;
+    const ControlSpec* entry;
     QWidget* widget;
   };
 
-  QWidget* createControl(const ControlSpec& spec);
+  QWidget* createControl(const ControlSpec& entry);
   void setTabOrder();
 
   double dotsPerInch_;
