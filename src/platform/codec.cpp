@@ -29,13 +29,6 @@ int byteOf(char32_t c) {
   return -1;
 }
 
-bool isHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 }  // namespace
 
 char16_t charFromByte(unsigned char byte) {
@@ -57,12 +50,8 @@ int codeOfChar(char16_t c) {
 std::string encodeWindows1252(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = nextCodePoint(text, i);
     const int byte = byteOf(c);
     if (byte >= 0) {
       bytes += static_cast<char>(byte);
@@ -96,12 +85,7 @@ std::u16string expandCharacterReferences(std::u16string_view text) {
       // Only what the encoder itself writes is turned back: a character the byte set cannot
       // hold. A lone surrogate was written from a lone surrogate and comes back as one.
       if (wellFormed && code <= kLastCodePoint && byteOf(code) < 0) {
-        if (code >= 0x10000) {
-          expanded += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-          expanded += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-          expanded += static_cast<char16_t>(code);
-        }
+        appendCodePoint(expanded, code);
         i = end + 1;
         continue;
       }

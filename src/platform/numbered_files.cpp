@@ -16,10 +16,6 @@ constexpr int kLowestFileNumber = 1;
 constexpr int kHighestFileNumber = 511;
 constexpr std::size_t kPrintZoneWidth = 14;
 
-bool isLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 bool writes(FileMode mode) {
   return mode != FileMode::input;
 }

@@ -163,16 +163,6 @@ void appendUtf8(std::string& out, char32_t code) {
   }
 }
 
-void appendUtf16(std::u16string& out, char32_t code) {
-  if (code < 0x10000) {
-    out += static_cast<char16_t>(code);
-  } else {
-    code -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (code >> 10));
-    out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-  }
-}
-
 }  // namespace
 
 double numericValue(std::u16string_view text) {
@@ -292,21 +282,30 @@ std::u16string replaceAll(std::u16string_view text, char16_t from, char16_t to) 
   return replaced;
 }
 
+char32_t nextCodePoint(std::u16string_view text, std::size_t& i) {
+  const char32_t first = text[i++];
+  const bool high = first >= 0xD800 && first <= 0xDBFF;
+  if (!high || i >= text.size() || !isLowSurrogate(text[i])) return first;
+  return 0x10000 + ((first - 0xD800) << 10) + (text[i++] - 0xDC00u);
+}
+
+void appendCodePoint(std::u16string& out, char32_t code) {
+  if (code < 0x10000) {
+    out += static_cast<char16_t>(code);
+  } else {
+    code -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (code >> 10));
+    out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  }
+}
+
 std::string toUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      appendUtf8(out, kReplacement);
-    } else {
-      appendUtf8(out, c);
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t code = nextCodePoint(text, i);
+    // A lone surrogate has no UTF-8 form.
+    appendUtf8(out, code >= 0xD800 && code <= 0xDFFF ? char32_t{kReplacement} : code);
   }
   return out;
 }
@@ -360,7 +359,7 @@ std::u16string fromUtf8(std::string_view text) {
       ++taken;
     }
     if (valid) {
-      appendUtf16(out, code);
+      appendCodePoint(out, code);
       i += length;
     } else {
       out += kReplacement;

@@ -46,6 +46,16 @@ std::u16string_view midChars(std::u16string_view text, std::size_t start,
 // Every occurrence of `from` replaced by `to`.
 std::u16string replaceAll(std::u16string_view text, char16_t from, char16_t to);
 
+// The code point that begins at text[i], a surrogate pair read as one; i moves past it. A lone
+// surrogate is read as its own value.
+char32_t nextCodePoint(std::u16string_view text, std::size_t& i);
+// Appends a code point, as a surrogate pair above U+FFFF.
+void appendCodePoint(std::u16string& out, char32_t code);
+// The second half of a surrogate pair.
+inline bool isLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // UTF-8 and UTF-16 conversions for the host's file names and messages.
 std::string toUtf8(std::u16string_view text);
 std::u16string fromUtf8(std::string_view text);
