@@ -129,7 +129,7 @@ void BM_DisplayEverything(benchmark::State& state) {
   DesktopRun& run = runWithHistory(static_cast<std::size_t>(state.range(0)));
   run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
   settle();
-  const QString shown = editorText(run.platform().boxText(TextBox::question));
+  const QString shown = editorText(run.platform().boxText(TextBox::question).str());
   BareBox bare(run.window().textEdit(TextBox::question));
   bare.show(shown);
   PaintCounter paints(*run.window().textEdit(TextBox::question).viewport());
@@ -137,6 +137,9 @@ void BM_DisplayEverything(benchmark::State& state) {
   AgainstFloor timing;
   for (auto _ : state) {
     const double floor = bare.show(shown);
+    // As the question flow leaves the box; shown again unchanged, the history would cost nothing.
+    run.platform().setBoxText(TextBox::question, u"\r\nThe question last shown");
+    settle();
     const Clock::time_point start = Clock::now();
     run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
     settle();
@@ -231,7 +234,7 @@ void BM_DisplayNotes(benchmark::State& state) {
     const double seconds = secondsSince(start);
 
     const SharedText shown = run.platform().boxText(TextBox::question);
-    const QString before = editorText(shown.view().substr(0, shown.size() - notesSize));
+    const QString before = editorText(shown.str().substr(0, shown.size() - notesSize));
     timing.add(state, seconds, bare.show(before + joinedLines));
 
     answer.setFocus();

@@ -64,7 +64,8 @@ std::optional<Measured> measureInChild(long megabytes) {
 }
 
 // The time is the child's whole run; the counters are what matters: the peak, and the peak per
-// character of history (the history is that many bytes in the record files, twice that in memory).
+// character of history, which is the peak over the history's size in bytes (a character of it is
+// one byte in the record files).
 void BM_PeakMemoryWithHistory(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();

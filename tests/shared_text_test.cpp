@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace labdesk {
 namespace {
 
@@ -33,6 +36,45 @@ TEST(SharedText, AnExtensionIsFoundOnlyThroughTheSameBuffer) {
   EXPECT_EQ(*shown.extensionOf(SharedText()), u"abc");
 }
 
+// Characters of one byte and of two, and texts larger than the blocks they are kept in, read back
+// exactly however they were put together.
+TEST(SharedText, ReadsBackExactlyAcrossBlocksAndCharacterWidths) {
+  std::u16string large;
+  for (std::size_t i = 0; large.size() < 2'500'000; ++i) {
+    large += i % 5000 == 0 ? u"\u03a9\U0001F600 " : u"\u00e9t\u00e9 ";
+  }
+  SharedText text(u"start \u00ff");
+  std::u16string expected = u"start \u00ff";
+  const std::u16string_view parts[] = {u"\u0100", u"ascii",
+                                       std::u16string_view(large).substr(0, 1'500'000),
+                                       std::u16string_view(large).substr(1'500'000), u"\r"};
+  for (const std::u16string_view part : parts) {
+    const SharedText before = text;
+    text += part;
+    expected += part;
+    ASSERT_TRUE(text.extensionOf(before).has_value());
+    EXPECT_TRUE(*text.extensionOf(before) == part);
+  }
+  EXPECT_TRUE(text == expected);
+  EXPECT_TRUE(text.str() == expected);
+  EXPECT_EQ(text.back(), u'\r');
+
+  std::u16string read;
+  SharedText::Reader reader(text);
+  for (std::u16string_view run; !(run = reader.next(4096)).empty();) {
+    EXPECT_LE(run.size(), 4096u);
+    read += run;
+  }
+  EXPECT_TRUE(read == expected);
+
+  // A text appended whole shares its blocks; what is appended after it is the joined text's own.
+  SharedText joined(u"head ");
+  joined += text;
+  joined += u"tail";
+  EXPECT_TRUE(joined == u"head " + expected + u"tail");
+  EXPECT_TRUE(text == expected);
+}
+
 TEST(NewestFirstText, PutsEachPieceInFront) {
   NewestFirstText history;
   EXPECT_EQ(history.text(), u"");
@@ -41,6 +83,29 @@ TEST(NewestFirstText, PutsEachPieceInFront) {
   history.prepend(u"<A>", u"");
   EXPECT_EQ(history.text(), u"<A><Q>B<Q>A");
   EXPECT_EQ(history.size(), 11u);
+}
+
+// A history far larger than a block, partly beyond one byte a character: the text handed out
+// stays as it was when later pieces go in front, and a copy of the history grows on its own.
+TEST(NewestFirstText, KeepsEveryTextItHandedOut) {
+  NewestFirstText history;
+  std::vector<std::u16string> pieces;
+  for (int i = 0; i < 3000; ++i) {
+    const char16_t letter = i % 1000 == 999 ? u'\u0416' : static_cast<char16_t>(u'a' + i % 26);
+    pieces.push_back(u"<A>" + std::u16string(700, letter));
+    history.prepend(u"<A>", pieces.back().substr(3));
+  }
+  std::u16string expected;
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) expected += *piece;
+  const SharedText shown = history.text();
+  NewestFirstText copy = history;
+  history.prepend(u"<Q>", u"newer");
+  copy.prepend(u"<Q>", u"other");
+
+  EXPECT_TRUE(shown == expected);
+  EXPECT_TRUE(history.text() == u"<Q>newer" + expected);
+  EXPECT_TRUE(copy.text() == u"<Q>other" + expected);
+  EXPECT_EQ(history.size(), expected.size() + 8);
 }
 
 }  // namespace

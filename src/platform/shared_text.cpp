@@ -1,60 +1,227 @@
 // Shared, cheaply extended texts and the newest-first history.
 #include "platform/shared_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace labdesk {
+namespace {
 
-SharedText::SharedText(std::u16string text)
-    : buffer_(text.empty() ? nullptr : std::make_shared<std::u16string>(std::move(text))),
-      size_(buffer_ ? buffer_->size() : 0) {}
+// The most characters a block is made for unless one text needs more at once: a large text lies
+// in many blocks, so that no block is ever copied to make room.
+constexpr std::size_t kBlockCharacters = std::size_t{1} << 20;
+// The least room a block made for appending has.
+constexpr std::size_t kSmallestBlock = 64;
 
-std::u16string_view SharedText::view() const {
-  return buffer_ ? std::u16string_view(buffer_->data(), size_) : std::u16string_view();
+bool fitsOneByte(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+}
+
+}  // namespace
+
+class TextBlock {
+ public:
+  enum class Filled { fromStart, fromEnd };
+
+  TextBlock(std::size_t capacity, bool wide, Filled filled)
+      : capacity_(capacity),
+        front_(filled == Filled::fromStart ? 0 : capacity),
+        back_(front_),
+        // Left uninitialised: room never written takes no memory.
+        narrow_(wide ? nullptr : new char[capacity]),
+        wide_(wide ? new char16_t[capacity] : nullptr) {}
+
+  std::size_t front() const { return front_; }
+  std::size_t back() const { return back_; }
+  std::size_t roomAfter() const { return capacity_ - back_; }
+  std::size_t roomBefore() const { return front_; }
+  bool canHold(std::u16string_view text) const { return wide_ != nullptr || fitsOneByte(text); }
+
+  void append(std::u16string_view text) {
+    write(back_, text);
+    back_ += text.size();
+  }
+  void prepend(std::u16string_view text) {
+    front_ -= text.size();
+    write(front_, text);
+  }
+
+  char16_t at(std::size_t position) const {
+    return wide_ ? wide_[position]
+                 : static_cast<char16_t>(static_cast<unsigned char>(narrow_[position]));
+  }
+
+  // The `count` characters from `begin` on; widened into `scratch` when kept in one byte each.
+  std::u16string_view read(std::size_t begin, std::size_t count, std::u16string& scratch) const {
+    if (wide_) return std::u16string_view(wide_.get() + begin, count);
+    scratch.resize(count);
+    std::transform(narrow_.get() + begin, narrow_.get() + begin + count, scratch.begin(),
+                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    return scratch;
+  }
+
+ private:
+  void write(std::size_t position, std::u16string_view text) {
+    if (wide_) {
+      std::copy(text.begin(), text.end(), wide_.get() + position);
+    } else {
+      std::transform(text.begin(), text.end(), narrow_.get() + position,
+                     [](char16_t c) { return static_cast<char>(static_cast<unsigned char>(c)); });
+    }
+  }
+
+  std::size_t capacity_;
+  std::size_t front_;  // what is written lies in [front_, back_)
+  std::size_t back_;
+  std::unique_ptr<char[]> narrow_;
+  std::unique_ptr<char16_t[]> wide_;
+};
+
+SharedText::SharedText(std::u16string_view text) {
+  *this += text;
+}
+
+char16_t SharedText::back() const {
+  const Segment& last = segments_.back();
+  return last.block->at(last.end - 1);
+}
+
+std::u16string SharedText::str() const {
+  std::u16string whole;
+  whole.reserve(size_);
+  Reader reader(*this);
+  for (std::u16string_view run; !(run = reader.next(kBlockCharacters)).empty();) whole += run;
+  return whole;
 }
 
 SharedText& SharedText::operator+=(std::u16string_view more) {
   if (more.empty()) return *this;
-  if (!buffer_) {
-    buffer_ = std::make_shared<std::u16string>(more);
-  } else if (buffer_->size() == size_) {
-    // This copy holds the buffer's end: the other copies keep seeing their own shorter prefix.
-    buffer_->append(more);
-  } else {
-    auto copy = std::make_shared<std::u16string>();
-    copy->reserve(size_ + more.size());
-    copy->append(view());
-    copy->append(more);
-    buffer_ = std::move(copy);
+  if (!segments_.empty()) {
+    // This copy ends where its block's writing ends: the other copies keep seeing their own text.
+    Segment& last = segments_.back();
+    TextBlock& block = *last.block;
+    if (block.back() == last.end && block.roomAfter() > 0 && block.canHold(more)) {
+      const std::size_t taken = std::min(block.roomAfter(), more.size());
+      block.append(more.substr(0, taken));
+      last.end += taken;
+      size_ += taken;
+      more.remove_prefix(taken);
+    }
   }
-  size_ += more.size();
+  if (more.empty()) return *this;
+  // Room to grow with the text, so that a text appended to a line at a time lies in few blocks.
+  const std::size_t capacity =
+      std::max(more.size(), std::clamp(size_, kSmallestBlock, kBlockCharacters));
+  auto block =
+      std::make_shared<TextBlock>(capacity, !fitsOneByte(more), TextBlock::Filled::fromStart);
+  block->append(more);
+  appendSegment({std::move(block), 0, more.size()});
   return *this;
 }
 
-std::optional<std::u16string_view> SharedText::extensionOf(const SharedText& earlier) const {
-  if (earlier.size_ == 0) return view();
-  if (buffer_ != earlier.buffer_ || earlier.size_ > size_) return std::nullopt;
-  return view().substr(earlier.size_);
+SharedText& SharedText::operator+=(const SharedText& more) {
+  // Copied first: `more` may be this text.
+  const std::vector<Segment> segments = more.segments_;
+  for (const Segment& segment : segments) appendSegment(segment);
+  return *this;
+}
+
+void SharedText::appendSegment(const Segment& segment) {
+  size_ += segment.end - segment.begin;
+  if (!segments_.empty() && segments_.back().block == segment.block &&
+      segments_.back().end == segment.begin) {
+    segments_.back().end = segment.end;
+  } else {
+    segments_.push_back(segment);
+  }
+}
+
+std::optional<SharedText> SharedText::extensionOf(const SharedText& earlier) const {
+  if (earlier.empty()) return *this;
+  const std::size_t shared = earlier.segments_.size();
+  if (earlier.size_ > size_ || shared > segments_.size()) return std::nullopt;
+  const auto same = [](const Segment& a, const Segment& b) {
+    return a.block == b.block && a.begin == b.begin;
+  };
+  for (std::size_t i = 0; i + 1 < shared; ++i) {
+    if (!same(segments_[i], earlier.segments_[i]) || segments_[i].end != earlier.segments_[i].end) {
+      return std::nullopt;
+    }
+  }
+  const Segment& mine = segments_[shared - 1];
+  const Segment& theirs = earlier.segments_[shared - 1];
+  if (!same(mine, theirs) || mine.end < theirs.end) return std::nullopt;
+  SharedText rest;
+  if (mine.end > theirs.end) rest.appendSegment({mine.block, theirs.end, mine.end});
+  for (std::size_t i = shared; i < segments_.size(); ++i) rest.appendSegment(segments_[i]);
+  return rest;
+}
+
+bool operator==(const SharedText& a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  SharedText::Reader reader(a);
+  for (std::u16string_view run; !(run = reader.next(kBlockCharacters)).empty();) {
+    if (b.substr(0, run.size()) != run) return false;
+    b.remove_prefix(run.size());
+  }
+  return true;
+}
+
+std::u16string_view SharedText::Reader::next(std::size_t longest) {
+  for (; segment_ < text_.segments_.size(); ++segment_, offset_ = 0) {
+    const Segment& segment = text_.segments_[segment_];
+    const std::size_t left = segment.end - segment.begin - offset_;
+    if (left == 0) continue;
+    const std::size_t count = std::min(longest, left);
+    const std::size_t begin = segment.begin + offset_;
+    offset_ += count;
+    return segment.block->read(begin, count, widened_);
+  }
+  return {};
 }
 
 void NewestFirstText::prepend(std::u16string_view first, std::u16string_view second) {
-  starts_.push_back(characters_.size());
-  characters_.append(first);
-  characters_.append(second);
+  prependCharacters(second);
+  prependCharacters(first);
+}
+
+void NewestFirstText::prependCharacters(std::u16string_view characters) {
+  while (!characters.empty()) {
+    std::size_t taken = 0;
+    if (!segments_.empty()) {
+      // Written in front of what this history holds of its newest block, when no copy of the
+      // history has written there since.
+      SharedText::Segment& newest = segments_.back();
+      TextBlock& block = *newest.block;
+      if (block.front() == newest.begin) {
+        taken = std::min(block.roomBefore(), characters.size());
+        const std::u16string_view part = characters.substr(characters.size() - taken);
+        if (!block.canHold(part)) taken = 0;
+        if (taken > 0) {
+          block.prepend(part);
+          newest.begin -= taken;
+        }
+      }
+    }
+    if (taken == 0) {
+      const std::u16string_view part =
+          characters.substr(characters.size() - std::min(characters.size(), kBlockCharacters));
+      segments_.push_back({std::make_shared<TextBlock>(kBlockCharacters, !fitsOneByte(part),
+                                                       TextBlock::Filled::fromEnd),
+                           kBlockCharacters, kBlockCharacters});
+      continue;
+    }
+    characters.remove_suffix(taken);
+    size_ += taken;
+  }
 }
 
 SharedText NewestFirstText::text() const {
-  std::u16string whole;
-  // Room to grow: the box that shows the history is appended to next, a line at a time, and a
-  // buffer filled to the brim would be copied whole by the first append. Room never written to
-  // takes no memory.
-  whole.reserve(characters_.size() + characters_.size() / 4);
-  std::size_t end = characters_.size();
-  for (auto start = starts_.rbegin(); start != starts_.rend(); ++start) {
-    whole.append(characters_, *start, end - *start);
-    end = *start;
+  SharedText whole;
+  for (auto segment = segments_.rbegin(); segment != segments_.rend(); ++segment) {
+    whole.appendSegment(*segment);
   }
-  return SharedText(std::move(whole));
+  return whole;
 }
 
 }  // namespace labdesk

@@ -1,5 +1,5 @@
 // Texts that may grow to many megabytes (a box's text, the history of the run) without every
-// step costing their whole size.
+// step costing their whole size, in memory or in time.
 #pragma once
 
 #include <cstddef>
@@ -11,49 +11,82 @@
 
 namespace labdesk {
 
-// A text that is cheap to copy and to extend at its end. Copies share one buffer; appending to
-// the copy that holds the buffer's end costs only what is appended, any other copy is copied
-// first. So "take the box's text, add a line, set it back" costs the line, not the box.
+// A block of characters that texts share. What is written in it never changes; characters are
+// only added, after what is written or in front of it, where the block still has room. A block
+// whose characters all lie below 256 keeps them in one byte each.
+class TextBlock;
+
+// A text that is cheap to copy and to extend at its end. Its characters lie in shared blocks;
+// appending to the copy whose text ends where its last block's writing ends costs only what is
+// appended, any other copy starts a block of its own. So "take the box's text, add a line, set it
+// back" costs the line, not the box.
 class SharedText {
  public:
   SharedText() = default;
-  SharedText(std::u16string text);
-  SharedText(std::u16string_view text) : SharedText(std::u16string(text)) {}
-  SharedText(const char16_t* text) : SharedText(std::u16string(text)) {}
+  SharedText(std::u16string_view text);
+  SharedText(const std::u16string& text) : SharedText(std::u16string_view(text)) {}
+  SharedText(const char16_t* text) : SharedText(std::u16string_view(text)) {}
 
-  std::u16string_view view() const;
-  operator std::u16string_view() const { return view(); }
-  std::u16string str() const { return std::u16string(view()); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  char16_t back() const;
+  std::u16string str() const;
 
   SharedText& operator+=(std::u16string_view more);
+  SharedText& operator+=(const SharedText& more);
+  SharedText& operator+=(const std::u16string& more) { return *this += std::u16string_view(more); }
+  SharedText& operator+=(const char16_t* more) { return *this += std::u16string_view(more); }
 
-  // When this text is `earlier` followed by more characters in the same buffer (this text was
+  // When this text is `earlier` followed by more characters in the same blocks (this text was
   // made by appending to `earlier` or to one of its copies), those characters; found without
   // reading the shared part.
-  std::optional<std::u16string_view> extensionOf(const SharedText& earlier) const;
+  std::optional<SharedText> extensionOf(const SharedText& earlier) const;
 
-  friend bool operator==(const SharedText& a, std::u16string_view b) { return a.view() == b; }
+  friend bool operator==(const SharedText& a, std::u16string_view b);
+
+  // Reads a text from its start in runs of consecutive characters.
+  class Reader {
+   public:
+    explicit Reader(const SharedText& text) : text_(text) {}
+    // The next at most `longest` characters, valid until the next call; empty at the end.
+    std::u16string_view next(std::size_t longest);
+
+   private:
+    const SharedText& text_;
+    std::size_t segment_ = 0;
+    std::size_t offset_ = 0;  // within the segment
+    std::u16string widened_;
+  };
 
  private:
-  std::shared_ptr<std::u16string> buffer_;
+  friend class NewestFirstText;
+  struct Segment {
+    std::shared_ptr<TextBlock> block;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  void appendSegment(const Segment& segment);
+
+  std::vector<Segment> segments_;
   std::size_t size_ = 0;
 };
 
-// A text built by putting pieces in front of it, newest first. Each piece costs its own length;
-// the whole text is made only when it is asked for.
+// A text built by putting pieces in front of it, newest first. Each piece costs its own length,
+// and the whole text is handed out without copying a character.
 class NewestFirstText {
  public:
   // Puts `first` followed by `second` in front of the text.
   void prepend(std::u16string_view first, std::u16string_view second);
   SharedText text() const;
-  std::size_t size() const { return characters_.size(); }
-  bool empty() const { return characters_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
 
  private:
-  std::u16string characters_;        // the pieces, oldest first
-  std::vector<std::size_t> starts_;  // where each piece begins in characters_
+  void prependCharacters(std::u16string_view characters);
+
+  // Where the text lies, its oldest part first; the last one in the block written to next.
+  std::vector<SharedText::Segment> segments_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace labdesk

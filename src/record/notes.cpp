@@ -47,7 +47,7 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
 
   promptDue = false;
   entryText = note;
-  cumulativeText.prepend(answerTag, entryText);
+  cumulativeText.prepend(answerTag, note);
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
 }

@@ -47,7 +47,7 @@ void cmd_pend_exp::cmd_enter_response_Click() {
 
   promptDue = false;
   entryText = answer;
-  cumulativeText.prepend(answerTag, platform.boxText(TextBox::answer));
+  cumulativeText.prepend(answerTag, answer);
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
 }

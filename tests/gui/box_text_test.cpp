@@ -107,10 +107,23 @@ TEST_F(BoxTextTest, TextSetIsReadBackExactly) {
     for (const RoundTrip& trip : cases) {
       SCOPED_TRACE(trip.name);
       platform.setBoxText(box, trip.text);
-      EXPECT_TRUE(platform.boxText(box) == trip.text) << show(platform.boxText(box));
+      EXPECT_TRUE(platform.boxText(box) == trip.text) << show(platform.boxText(box).str());
       EXPECT_TRUE(shownText(box) == asShown(trip.text));
     }
   }
+
+  // A text kept in several blocks, one of them beyond one byte a character, with CR LF split
+  // between blocks and a block holding nothing but a line feed.
+  SharedText pieces(u"a\r");
+  pieces += u"\n\u03a9\r";
+  for (const std::u16string_view more : {u"\n", u"\nb"}) {
+    SharedText other = pieces;
+    other += u"x";  // takes the block's end: what `pieces` appends next starts a block
+    pieces += more;
+  }
+  platform.setBoxText(TextBox::question, pieces);
+  EXPECT_EQ(platform.boxText(TextBox::question), u"a\r\n\u03a9\r\n\nb");
+  EXPECT_EQ(shownText(TextBox::question), u"a\n\u03a9\n\nb");
 }
 
 TEST_F(BoxTextTest, LongerTextReplacesTheOneShown) {
@@ -129,7 +142,7 @@ TEST_F(BoxTextTest, WhatTheUserTypesIsReadWithCrLf) {
   type(TextBox::answer, Qt::Key_Return, "\r", Qt::ShiftModifier);  // a line break in the paragraph
   type(TextBox::answer, Qt::Key_D, "d");
   EXPECT_EQ(platform.boxText(TextBox::answer), u"a\r\nb\r\nc\r\nd")
-      << show(platform.boxText(TextBox::answer));
+      << show(platform.boxText(TextBox::answer).str());
 
   // Set again, the box reads back the new text exactly, lone line feed and all.
   platform.setBoxText(TextBox::answer, u"x\ny");
@@ -180,8 +193,8 @@ TEST_F(BoxTextTest, AppendsShowAndReadBackTheWholeText) {
       text += more;
       platform.setBoxText(TextBox::question, text);
     }
-    ASSERT_EQ(platform.boxText(TextBox::question), text.view());
-    EXPECT_TRUE(shownText(TextBox::question) == asShown(text.view()));
+    ASSERT_EQ(platform.boxText(TextBox::question), text.str());
+    EXPECT_TRUE(shownText(TextBox::question) == asShown(text.str()));
     platform.setBoxText(TextBox::answer, text.str());
     EXPECT_EQ(paragraphs(TextBox::question), paragraphs(TextBox::answer));
   }
@@ -321,7 +334,7 @@ TEST_F(BoxTextTest, LongLinesAreShownInShortParagraphs) {
   const std::u16string withBlanks = longLine(100'000);
   const std::u16string unbroken = longLine(100'000, false);
   std::u16string faces;  // surrogate pairs only
-  while (faces.size() < 5'001) faces += u"\U0001F600";
+  while (faces.size() < 20'001) faces += u"\U0001F600";
   std::u16string shortLines;
   for (int line = 0; line < 50; ++line) shortLines += u"a short line\r\n";
   const std::u16string* const lines[] = {&withBlanks, &unbroken, &faces};
@@ -354,13 +367,13 @@ TEST_F(BoxTextTest, EditingALongLineReadsBackTheLineAsEdited) {
   const int softBreak = window.textEdit(TextBox::question).document()->begin().next().position();
   const std::size_t before = static_cast<std::size_t>(softBreak - 1);  // characters in front
 
-  placeCursor(TextBox::question, 2000);
+  placeCursor(TextBox::question, 3000);
   // Each paragraph before the cursor's stands one soft break ahead of the line.
   const int softBreaksBefore = window.textEdit(TextBox::question).textCursor().blockNumber();
   ASSERT_GT(softBreaksBefore, 0);
   type(TextBox::question, Qt::Key_X, "X");
   std::u16string expected = line;
-  expected.insert(static_cast<std::size_t>(2000 - softBreaksBefore), u"X");
+  expected.insert(static_cast<std::size_t>(3000 - softBreaksBefore), u"X");
   EXPECT_TRUE(platform.boxText(TextBox::question) == expected);
 
   platform.setBoxText(TextBox::question, line);
@@ -401,7 +414,7 @@ TEST_F(BoxTextTest, EditingALongLineReadsBackTheLineAsEdited) {
   SharedText text = platform.boxText(TextBox::question);
   text += longLine(3'000);
   platform.setBoxText(TextBox::question, text);
-  EXPECT_EQ(platform.boxText(TextBox::question), text.view());
+  EXPECT_EQ(platform.boxText(TextBox::question), text.str());
 }
 
 TEST_F(BoxTextTest, CopyingALongLineLeavesOutTheSoftBreaks) {

@@ -199,6 +199,6 @@ void startRun(cmd_pend_exp& window, FakePlatform& platform,
 
 namespace labdesk {
 void PrintTo(const SharedText& text, std::ostream* out) {
-  *out << testing::show(text);
+  *out << testing::show(text.str());
 }
 }  // namespace labdesk

@@ -21,9 +21,9 @@ namespace {
 
 // The longest paragraph the editor is given. Laying one out costs a fraction of a millisecond,
 // and every paragraph stays under a few screenfuls however long its line.
-constexpr qsizetype kLongestParagraph = 1024;
-// Lines share a paragraph until it holds this many characters: the editor's cost is in its
-// paragraphs far more than in their lines.
+constexpr qsizetype kLongestParagraph = 2048;
+// Lines share a paragraph until it holds this many characters: every paragraph costs the editor
+// memory of its own, while a line appended to the last one costs laying that one out again.
 constexpr qsizetype kFullParagraph = kLongestParagraph / 2;
 
 // How much of a text is laid out and inserted at a time.
@@ -402,19 +402,18 @@ void BoxText::setText(const SharedText& text) {
 void BoxText::show(const SharedText& text) {
   // The one place that puts a text on screen. A text that extends the one shown (the question
   // flow appends a line at a time) costs what it adds.
-  const std::optional<std::u16string_view> more =
-      editedByUser_ ? std::nullopt : text.extensionOf(lastSet_);
+  const std::optional<SharedText> more = editedByUser_ ? std::nullopt : text.extensionOf(lastSet_);
   if (more) {
     appendToShown(*more);
   } else {
     edit_.setPlainText(QString());
     lastSet_ = SharedText();
-    appendToShown(text.view());
+    appendToShown(text);
   }
   showFromStart();
 }
 
-void BoxText::appendToShown(std::u16string_view more) {
+void BoxText::appendToShown(const SharedText& more) {
   QTextDocument& document = *edit_.document();
   // Text added below the view changes nothing on screen but the scroll bar, yet the editor would
   // repaint all it shows whenever its last paragraph grows by a line.
@@ -427,15 +426,13 @@ void BoxText::appendToShown(std::u16string_view more) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // In pieces, so that a text of many megabytes is never held twice more while it is shown.
-    bool afterCarriageReturn = !lastSet_.empty() && lastSet_.view().back() == u'\r';
-    while (!more.empty()) {
-      std::u16string_view piece = more.substr(0, kPieceCharacters);
-      more.remove_prefix(piece.size());
+    bool afterCarriageReturn = !lastSet_.empty() && lastSet_.back() == u'\r';
+    SharedText::Reader reader(more);
+    for (std::u16string_view piece; !(piece = reader.next(kPieceCharacters)).empty();) {
       // A CR LF split between two pieces: the CR has broken the line already.
       if (afterCarriageReturn && piece.front() == u'\n') piece.remove_prefix(1);
-      if (piece.empty()) continue;
-      afterCarriageReturn = piece.back() == u'\r';
-      appendPiece(cursor, piece);
+      afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
+      if (!piece.empty()) appendPiece(cursor, piece);
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoRedo);

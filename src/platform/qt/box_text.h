@@ -114,7 +114,7 @@ class BoxText : public QObject {
  private:
   void show(const SharedText& text);
   // Puts `more` after the text shown, which is `lastSet_`.
-  void appendToShown(std::u16string_view more);
+  void appendToShown(const SharedText& more);
   void showFromStart();
   bool lastParagraphBelowView() const;
 
