@@ -1,6 +1,8 @@
 // The stored question bank and loadQuestionBank.
 #include "questions/question_bank.h"
 
+#include <utility>
+
 #include "platform/failure.h"
 #include "window/cmd_pend_exp.h"
 
@@ -31,11 +33,13 @@ std::vector<std::u16string> storedQuestionBank() {
 }
 
 void cmd_pend_exp::loadQuestionBank() {
-  for (const std::u16string& line : bankSource) {
+  // Loaded once, at the start of the run: the lines move rather than being held twice.
+  for (std::u16string& line : bankSource) {
     ++lineIndex;
     checkSubscript(lineIndex, 0, 5000);
-    bankLines[static_cast<std::size_t>(lineIndex)] = line;
+    bankLines[static_cast<std::size_t>(lineIndex)] = std::move(line);
   }
+  bankSource = {};
 }
 
 }  // namespace labdesk
