@@ -45,11 +45,7 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
     return;
   }
 
-  promptDue = false;
-  entryText = note;
-  cumulativeText.prepend(answerTag, note);
-  platform.setBoxText(TextBox::question, u"");
-  platform.setBoxText(TextBox::answer, u"");
+  keepRecorded(note);
 }
 
 void cmd_pend_exp::cmd_display_note_file_Click() {

@@ -33,4 +33,12 @@ std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
   return std::nullopt;
 }
 
+void cmd_pend_exp::keepRecorded(const std::u16string& recorded) {
+  promptDue = false;
+  entryText = recorded;
+  cumulativeText.prepend(answerTag, recorded);
+  platform.setBoxText(TextBox::question, u"");
+  platform.setBoxText(TextBox::answer, u"");
+}
+
 }  // namespace labdesk

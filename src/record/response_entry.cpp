@@ -45,11 +45,7 @@ void cmd_pend_exp::cmd_enter_response_Click() {
     return;
   }
 
-  promptDue = false;
-  entryText = answer;
-  cumulativeText.prepend(answerTag, answer);
-  platform.setBoxText(TextBox::question, u"");
-  platform.setBoxText(TextBox::answer, u"");
+  keepRecorded(answer);
 }
 
 }  // namespace labdesk

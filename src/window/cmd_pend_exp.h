@@ -83,6 +83,8 @@ class cmd_pend_exp {
   // The answer box's text, unless it still holds the answer prompt: then both boxes are
   // emptied, nothing is to be recorded, and the result is empty.
   std::optional<std::u16string> answerToRecord();
+  // After a response or a note is safely recorded: it joins the history and both boxes empty.
+  void keepRecorded(const std::u16string& recorded);
   // The second half of beginAssignment, given the heading found by the locator.
   void writeRunHeader(const std::u16string& heading);
 
