@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/main_window.h"
-#include "platform/qt/qt_platform.h"
+#include "gui/main_window.h"
+#include "gui/qt_platform.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 

@@ -11,8 +11,8 @@
 
 #include "bench_support.h"
 #include "platform/drive_paths.h"
-#include "platform/shared_text.h"
 #include "record/record_format.h"
+#include "text/shared_text.h"
 
 namespace labdesk::bench {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/clock.h"
 #include "platform/drive_paths.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/random_source.h"
+#include "runtime/clock.h"
+#include "runtime/random_source.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/qt/picture_box_widget.h"
+#include "gui/picture_box_widget.h"
 
 namespace labdesk::bench {
 namespace {

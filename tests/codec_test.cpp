@@ -1,12 +1,12 @@
 // Windows-1252: the byte table, character codes and the references for what it cannot hold.
-#include "platform/codec.h"
+#include "runtime/codec.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 #include "support/fake_platform.h"
 
 namespace labdesk {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/numbered_files.h"
+#include "runtime/numbered_files.h"
 #include "support/fake_platform.h"
 #include "support/run_state_probe.h"
 

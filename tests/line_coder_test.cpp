@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 #include "support/fake_platform.h"
 #include "support/run_state_probe.h"
 

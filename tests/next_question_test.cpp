@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 #include "support/started_run.h"
 #include "window/messages.h"
 

@@ -1,6 +1,6 @@
 // The numbered file table over real files: commits on close, print zones, line input, failures
 // and taking back a commit that another file of the same block could not follow.
-#include "platform/numbered_files.h"
+#include "runtime/numbered_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codec.h"
-#include "platform/failure.h"
+#include "runtime/codec.h"
+#include "runtime/failure.h"
 #include "support/failure_of.h"
 #include "support/fake_platform.h"
 

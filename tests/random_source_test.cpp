@@ -1,5 +1,5 @@
 // The seeded random source: values in [0, 1) with 24-bit resolution.
-#include "platform/random_source.h"
+#include "runtime/random_source.h"
 
 #include <gtest/gtest.h>
 

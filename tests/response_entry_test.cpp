@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "runtime/text.h"
 #include "support/fake_platform.h"
 #include "support/recording_run.h"
 #include "window/cmd_pend_exp.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codec.h"
+#include "runtime/codec.h"
 #include "support/fake_platform.h"
 #include "support/recording_run.h"
 #include "support/run_state_probe.h"

@@ -1,5 +1,5 @@
 // Shared texts: copies never see each other's appends, and an extension is found by sharing.
-#include "platform/shared_text.h"
+#include "text/shared_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/clock.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "support/failure_of.h"
 #include "support/fake_platform.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "runtime/text.h"
 
 namespace labdesk {
 

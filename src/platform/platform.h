@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host_files.h"
-#include "platform/shared_text.h"
+#include "text/shared_text.h"
 
 namespace labdesk {
 

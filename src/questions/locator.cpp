@@ -1,6 +1,6 @@
 // The assignment locator: beginAssignment's first half, and the procedure around both halves.
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -1,6 +1,6 @@
 // The next-question and next-picture commands, remSpaces and runRoutine.
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

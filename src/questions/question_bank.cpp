@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -1,7 +1,7 @@
 // The question reader: readNextQuestion and the test for routine lines.
-#include "platform/failure.h"
-#include "platform/text.h"
 #include "questions/question_bank.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -1,9 +1,9 @@
 // The line decoder and the file coder.
 #include <cstdint>
 
-#include "platform/codec.h"
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/codec.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

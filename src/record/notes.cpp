@@ -1,8 +1,8 @@
 // The notes commands: saving the answer box's text as a note, and showing the notes file.
-#include "platform/codec.h"
-#include "platform/failure.h"
 #include "record/record_files.h"
 #include "record/record_format.h"
+#include "runtime/codec.h"
+#include "runtime/failure.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -3,9 +3,9 @@
 
 #include <initializer_list>
 
-#include "platform/failure.h"
-#include "platform/numbered_files.h"
 #include "platform/platform.h"
+#include "runtime/failure.h"
+#include "runtime/numbered_files.h"
 
 namespace labdesk::record {
 

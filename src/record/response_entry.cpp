@@ -1,8 +1,8 @@
 // The response entry: records the answer box's text with the question it answers.
-#include "platform/failure.h"
-#include "platform/text.h"
 #include "record/record_files.h"
 #include "record/record_format.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -1,8 +1,8 @@
 // The run header writer (the second half of beginAssignment), makeCodeLine and the line coder.
-#include "platform/codec.h"
-#include "platform/failure.h"
-#include "platform/text.h"
 #include "record/record_format.h"
+#include "runtime/codec.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "platform/failure.h"
-#include "platform/text.h"
 #include "questions/question_bank.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/messages.h"
 
 namespace labdesk {

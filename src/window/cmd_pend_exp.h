@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/numbered_files.h"
 #include "platform/platform.h"
-#include "platform/shared_text.h"
+#include "runtime/numbered_files.h"
+#include "text/shared_text.h"
 
 namespace labdesk {
 

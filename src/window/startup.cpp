@@ -1,8 +1,8 @@
 // The start-up dialogue: prepareRun asks the student's details and names the record files.
 #include <cmath>
 
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {

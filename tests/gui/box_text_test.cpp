@@ -1,7 +1,7 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
 // text set read back unchanged, appends, long lines shown in soft-broken paragraphs, what the user
 // types read with CR LF, and the boxes' scroll bars painted as the style draws them.
-#include "platform/qt/box_text.h"
+#include "gui/box_text.h"
 
 #include <QClipboard>
 #include <QKeyEvent>

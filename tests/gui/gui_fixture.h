@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/qt/main_window.h"
-#include "platform/qt/qt_platform.h"
+#include "gui/main_window.h"
+#include "gui/qt_platform.h"
 
 namespace labdesk::testing {
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
-#include "platform/qt/picture_box_widget.h"
 
 namespace labdesk::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
 #include "platform/drive_paths.h"
-#include "platform/qt/picture_box_widget.h"
 #include "questions/question_bank.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"

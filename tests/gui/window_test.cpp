@@ -13,8 +13,8 @@
 #include <map>
 #include <vector>
 
+#include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
-#include "platform/qt/picture_box_widget.h"
 #include "window/control_table.h"
 
 namespace labdesk::testing {

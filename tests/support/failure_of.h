@@ -1,7 +1,7 @@
 // The failure number an action raises, 0 when it raises none.
 #pragma once
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 
 namespace labdesk::testing {
 

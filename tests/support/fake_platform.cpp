@@ -12,8 +12,8 @@
 #include <iterator>
 
 #include "platform/drive_paths.h"
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 #include "support/run_state_probe.h"
 
 namespace labdesk::testing {

@@ -1,5 +1,5 @@
 // The runtime's rules for texts and numbers, independent of the host's locale.
-#include "platform/text.h"
+#include "runtime/text.h"
 
 #include <array>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/failure.h"
+#include "runtime/failure.h"
 
 namespace labdesk {
 

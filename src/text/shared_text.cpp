@@ -1,5 +1,5 @@
 // Shared, cheaply extended texts and the newest-first history.
-#include "platform/shared_text.h"
+#include "text/shared_text.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,5 @@
 // The desktop platform.
-#include "platform/qt/qt_platform.h"
+#include "gui/qt_platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/clock.h"
+#include "gui/box_text.h"
+#include "gui/main_window.h"
+#include "gui/picture_box_widget.h"
 #include "platform/drive_paths.h"
-#include "platform/qt/box_text.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/picture_box_widget.h"
+#include "runtime/clock.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 

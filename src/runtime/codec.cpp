@@ -1,11 +1,11 @@
 // Windows-1252 as a bijection on bytes, with character references for what it cannot hold.
-#include "platform/codec.h"
+#include "runtime/codec.h"
 
 #include <array>
 #include <string>
 
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 
 namespace labdesk {
 

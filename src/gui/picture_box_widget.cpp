@@ -1,5 +1,5 @@
 // The picture box widget.
-#include "platform/qt/picture_box_widget.h"
+#include "gui/picture_box_widget.h"
 
 #include <QPaintEvent>
 #include <QPainter>

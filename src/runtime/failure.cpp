@@ -1,5 +1,5 @@
 // Failures carrying their number, and the subscript check of the fixed arrays.
-#include "platform/failure.h"
+#include "runtime/failure.h"
 
 #include <string>
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared_text.h"
+#include "text/shared_text.h"
 
 class QTextBlock;
 

@@ -1,5 +1,5 @@
 // The local clock and its texts for the record lines.
-#include "platform/clock.h"
+#include "runtime/clock.h"
 
 #include <cstdio>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/random_source.h"
+#include "runtime/random_source.h"
 
 namespace labdesk {
 

@@ -1,12 +1,12 @@
 // The table of numbered sequential files: buffered prints committed on close, line input.
-#include "platform/numbered_files.h"
+#include "runtime/numbered_files.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "platform/codec.h"
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "runtime/codec.h"
+#include "runtime/failure.h"
+#include "runtime/text.h"
 
 namespace labdesk {
 

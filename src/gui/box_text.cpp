@@ -1,6 +1,6 @@
 // The multi-line boxes' texts: line break conversion, soft breaks in long lines, appends that
 // cost what they add, and the cache of the text last set.
-#include "platform/qt/box_text.h"
+#include "gui/box_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // The command button with a wrapping caption.
-#include "platform/qt/caption_button.h"
+#include "gui/caption_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

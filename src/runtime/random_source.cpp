@@ -1,5 +1,5 @@
 // The program's pseudo-random sequence: splitmix64, cut to 24-bit single-precision values.
-#include "platform/random_source.h"
+#include "runtime/random_source.h"
 
 #include <bit>
 

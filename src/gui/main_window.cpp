@@ -1,5 +1,5 @@
 // The main window built from the control table.
-#include "platform/qt/main_window.h"
+#include "gui/main_window.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -13,9 +13,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/qt/box_text.h"
-#include "platform/qt/caption_button.h"
-#include "platform/qt/picture_box_widget.h"
+#include "gui/box_text.h"
+#include "gui/caption_button.h"
+#include "gui/picture_box_widget.h"
 
 namespace labdesk {
 namespace {
