@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 set(LABDESK_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(LABDESK_APP_ID io.github.labdesk.Labdesk)
 
-install(TARGETS labdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS labdesk labdesk-course RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${LABDESK_DATA_DIR}/labdesk.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.metainfo.xml

@@ -1,0 +1,13 @@
+// labdesk-course import-gift: not built yet.
+#include <cstdio>
+
+#include "course/commands.h"
+
+namespace labdesk::course {
+
+int importGiftCommand(const QStringList&) {
+  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
+  return 2;
+}
+
+}  // namespace labdesk::course

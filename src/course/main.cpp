@@ -1,0 +1,61 @@
+// labdesk-course: the instructor's side of labdesk. Checks and imports assignment banks, and
+// collects, exports and reports the students' record files.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <string_view>
+
+#include "course/commands.h"
+
+namespace {
+
+struct CommandEntry {
+  const char* name;
+  int (*run)(const QStringList& arguments);
+  const char* summary;
+};
+
+constexpr CommandEntry kCommands[] = {
+    {"check", labdesk::course::checkCommand, "check assignment bank files"},
+    {"import-gift", labdesk::course::importGiftCommand, "write a bank file from a GIFT file"},
+    {"collect", labdesk::course::collectCommand, "collect students' record files"},
+    {"export", labdesk::course::exportCommand, "export the collected answers as CSV"},
+    {"report", labdesk::course::reportCommand, "write an HTML report of the answers"},
+};
+
+void printUsage(std::FILE* out) {
+  std::fprintf(out, "Usage: labdesk-course COMMAND [OPTIONS] [ARGUMENTS]\n\nCommands:\n");
+  for (const CommandEntry& command : kCommands) {
+    std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
+  }
+  std::fprintf(out, "\nlabdesk-course COMMAND --help shows a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("labdesk-course"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(LABDESK_VERSION));
+
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() < 2) {
+    printUsage(stderr);
+    return 2;
+  }
+  const QString name = arguments.at(1);
+  if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    printUsage(stdout);
+    return 0;
+  }
+  if (name == QLatin1String("--version")) {
+    std::printf("labdesk-course %s\n", LABDESK_VERSION);
+    return 0;
+  }
+  for (const CommandEntry& command : kCommands) {
+    if (name == QLatin1String(command.name)) return command.run(arguments.mid(2));
+  }
+  std::fprintf(stderr, "labdesk-course: unknown command '%s'\n\n", qUtf8Printable(name));
+  printUsage(stderr);
+  return 2;
+}
