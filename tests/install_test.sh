@@ -28,6 +28,7 @@ trap 'rm -rf "$prefix"' EXIT
 
 # Exactly these files, so a stray library, header or test binary in the package is caught.
 expected="bin/labdesk
+bin/labdesk-course
 share/applications/labdesk.desktop
 share/icons/hicolor/256x256/apps/labdesk.png
 share/icons/hicolor/scalable/apps/labdesk.svg
