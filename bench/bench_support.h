@@ -13,11 +13,15 @@
 #include <QDialog>
 #include <QEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -281,6 +285,52 @@ class AgainstFloor {
   double floor_ = 0;
   int count_ = 0;
 };
+
+// Presses a key in `widget` and lets the press be painted; returns the seconds taken.
+inline double timedKeystroke(QWidget& widget, int key, const QString& text = {},
+                             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const Clock::time_point start = Clock::now();
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(&widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(&widget, &release);
+  settle();
+  return secondsSince(start);
+}
+
+// The slowest and the total of timings, beside the same for their floor.
+class SlowestAgainstFloor {
+ public:
+  void add(benchmark::State& state, double seconds, double floorSeconds) {
+    timing_.add(state, seconds, floorSeconds);
+    slowest_ = std::max(slowest_, seconds);
+    slowestFloor_ = std::max(slowestFloor_, floorSeconds);
+  }
+  void report(benchmark::State& state) const {
+    timing_.report(state);
+    state.counters["slowest_ms"] = slowest_ * 1e3;
+    state.counters["floor_slowest_ms"] = slowestFloor_ * 1e3;
+    if (slowestFloor_ > 0) state.counters["slowest_ratio"] = slowest_ / slowestFloor_;
+  }
+
+ private:
+  AgainstFloor timing_;
+  double slowest_ = 0;
+  double slowestFloor_ = 0;
+};
+
+// The editor's text in its own paragraph shape: its paragraphs, soft-broken ones included, ended
+// by '\n', and the line separators inside them kept. A bare editor given it holds the same
+// paragraphs with the same characters as the box.
+inline QString paragraphShape(const QPlainTextEdit& edit) {
+  QString shape;
+  shape.reserve(edit.document()->characterCount());
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    if (block != edit.document()->begin()) shape += u'\n';
+    shape += block.text();
+  }
+  return shape;
+}
 
 inline double cpuSeconds() {
   rusage usage{};

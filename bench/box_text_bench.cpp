@@ -1,9 +1,13 @@
 // The question box under megabytes of text, each case beside its floor: a next-question click on a
-// box that holds megabytes against the same click on an empty box, and "display everything" and
-// "display notes" against a bare editor showing the same text (the notes with their line breaks).
+// box that holds megabytes against the same click on an empty box, and after the student edited
+// the box against the same click on an untouched one; "display everything" and "display notes"
+// against a bare editor given the same text in the box's own paragraph shape (and, as a second
+// column, one paragraph per line); keystrokes and scrolls with 50 MB shown.
 #include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -69,6 +73,13 @@ class BareBox {
   PaintCounter paints_;
 };
 
+// The floor of one paragraph per line, beside the shape-matched one.
+void reportNaiveFloor(benchmark::State& state, const AgainstFloor& naive) {
+  naive.report(state);
+  state.counters["naive_floor_ms"] = state.counters["floor_ms"];
+  state.counters["naive_ratio"] = state.counters["ratio"];
+}
+
 // 1. A next-question click on a box that holds megabytes, against the same click on an empty box.
 void BM_NextQuestion(benchmark::State& state) {
   const std::size_t characters = static_cast<std::size_t>(state.range(0)) * kMegabyte;
@@ -130,24 +141,30 @@ void BM_DisplayEverything(benchmark::State& state) {
   run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
   settle();
   const QString shown = editorText(run.platform().boxText(TextBox::question).str());
+  const QString shape = paragraphShape(run.window().textEdit(TextBox::question));
   BareBox bare(run.window().textEdit(TextBox::question));
   bare.show(shown);
   PaintCounter paints(*run.window().textEdit(TextBox::question).viewport());
 
   AgainstFloor timing;
+  AgainstFloor naive;
   for (auto _ : state) {
-    const double floor = bare.show(shown);
+    const double naiveFloor = bare.show(shown);
+    const double floor = bare.show(shape);
     // As the question flow leaves the box; shown again unchanged, the history would cost nothing.
     run.platform().setBoxText(TextBox::question, u"\r\nThe question last shown");
     settle();
     const Clock::time_point start = Clock::now();
     run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
     settle();
-    timing.add(state, secondsSince(start), floor);
+    const double seconds = secondsSince(start);
+    timing.add(state, seconds, floor);
+    naive.add(state, seconds, naiveFloor);
   }
   if (run.troubled()) state.SkipWithError("the run did not go as expected");
   if (paints.paints() == 0 || bare.paints() == 0) state.SkipWithError("a box was never painted");
   state.counters["history_MB"] = static_cast<double>(shown.size()) / kMegabyte;
+  reportNaiveFloor(state, naive);
   timing.report(state);
 }
 BENCHMARK(BM_DisplayEverything)
@@ -222,6 +239,7 @@ void BM_DisplayNotes(benchmark::State& state) {
   PaintCounter paints(*question.viewport());
 
   AgainstFloor timing;
+  AgainstFloor naive;
   double slowestKeystroke = 0;
   double slowestScroll = 0;
   for (auto _ : state) {
@@ -235,7 +253,9 @@ void BM_DisplayNotes(benchmark::State& state) {
 
     const SharedText shown = run.platform().boxText(TextBox::question);
     const QString before = editorText(shown.str().substr(0, shown.size() - notesSize));
-    timing.add(state, seconds, bare.show(before + joinedLines));
+    const double naiveFloor = bare.show(before + joinedLines);
+    timing.add(state, seconds, bare.show(paragraphShape(question)));
+    naive.add(state, seconds, naiveFloor);
 
     answer.setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -255,6 +275,7 @@ void BM_DisplayNotes(benchmark::State& state) {
   }
   if (run.troubled()) state.SkipWithError("the run did not go as expected");
   if (paints.paints() == 0 || bare.paints() == 0) state.SkipWithError("a box was never painted");
+  reportNaiveFloor(state, naive);
   timing.report(state);
   state.counters["keystroke_ms"] = slowestKeystroke * 1e3;
   state.counters["scroll_ms"] = slowestScroll * 1e3;
@@ -268,11 +289,166 @@ BENCHMARK(BM_DisplayNotes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A second window with the same history, for the floors that need one.
+std::map<std::size_t, std::unique_ptr<DesktopRun>> untouchedRuns;
+
+DesktopRun& untouchedRunWithHistory(std::size_t megabytes) {
+  std::unique_ptr<DesktopRun>& run = untouchedRuns[megabytes];
+  if (!run) {
+    run = std::make_unique<DesktopRun>();
+    recordHistory(*run, megabytes);
+  }
+  return *run;
+}
+
+void putCursorAt(QPlainTextEdit& edit, int position) {
+  QTextCursor cursor(edit.document());
+  cursor.setPosition(position);
+  edit.setTextCursor(cursor);
+  edit.ensureCursorVisible();
+  settle();
+}
+
+// 4. A next-question click after the student typed a character in the middle of the history
+// shown whole, against the same click on a window showing the same history untouched.
+void BM_NextQuestionAfterEdit(benchmark::State& state) {
+  const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+  DesktopRun& edited = runWithHistory(megabytes);
+  DesktopRun& untouched = untouchedRunWithHistory(megabytes);
+  for (DesktopRun* run : {&edited, &untouched}) {
+    run->click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+    settle();
+  }
+  QPlainTextEdit& box = edited.window().textEdit(TextBox::question);
+  const std::size_t before = edited.platform().boxText(TextBox::question).size();
+
+  SlowestAgainstFloor timing;
+  for (auto _ : state) {
+    putCursorAt(box, box.document()->characterCount() / 2);
+    box.setFocus();
+    timedKeystroke(box, Qt::Key_X, QStringLiteral("x"));
+    Clock::time_point start = Clock::now();
+    edited.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    settle();
+    const double seconds = secondsSince(start);
+    start = Clock::now();
+    untouched.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    settle();
+    timing.add(state, seconds, secondsSince(start));
+  }
+  if (edited.troubled() || untouched.troubled()) {
+    state.SkipWithError("the run did not go as expected");
+  }
+  if (edited.platform().boxText(TextBox::question).size() <=
+      before + static_cast<std::size_t>(state.iterations())) {
+    state.SkipWithError("the clicks did not append to the box");
+  }
+  timing.report(state);
+}
+BENCHMARK(BM_NextQuestionAfterEdit)
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// 5. A keystroke with the history of 50 MB shown whole: in the question box at its start, middle
+// and end, and in the answer box; against the same keystroke in an empty box of a fresh window.
+void BM_KeystrokeWithHistoryShown(benchmark::State& state) {
+  DesktopRun& run = runWithHistory(static_cast<std::size_t>(state.range(0)));
+  run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+  settle();
+  DesktopRun empty;
+  const TextBox box = state.range(1) == 3 ? TextBox::answer : TextBox::question;
+  QPlainTextEdit& edit = run.window().textEdit(box);
+  QPlainTextEdit& emptyEdit = empty.window().textEdit(box);
+  empty.platform().setBoxText(box, u"");
+  if (box == TextBox::question) {
+    const int last = edit.document()->characterCount() - 1;
+    putCursorAt(edit, state.range(1) == 0 ? 0 : state.range(1) == 1 ? last / 2 : last);
+  }
+  PaintCounter paints(*edit.viewport());
+
+  SlowestAgainstFloor timing;
+  for (auto _ : state) {
+    edit.setFocus();
+    const double seconds = timedKeystroke(edit, Qt::Key_X, QStringLiteral("x"));
+    emptyEdit.setFocus();
+    timing.add(state, seconds, timedKeystroke(emptyEdit, Qt::Key_X, QStringLiteral("x")));
+  }
+  if (run.troubled() || empty.troubled()) state.SkipWithError("the run did not go as expected");
+  if (paints.paints() == 0) state.SkipWithError("the box was never painted");
+  timing.report(state);
+}
+BENCHMARK(BM_KeystrokeWithHistoryShown)
+    ->ArgNames({"MB", "at"})  // at: 0 start, 1 middle, 2 end of the question box; 3 answer box
+    ->ArgsProduct({{50}, {0, 1, 2, 3}})
+    ->Iterations(50)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// 6. Scrolling the question box with the history of 50 MB shown whole: a wheel step, ctrl+End
+// and ctrl+Home, and the scroll bar dragged to a place; the slowest of 50 of each.
+void BM_ScrollWithHistoryShown(benchmark::State& state) {
+  DesktopRun& run = runWithHistory(static_cast<std::size_t>(state.range(0)));
+  run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+  settle();
+  QPlainTextEdit& edit = run.window().textEdit(TextBox::question);
+  QScrollBar& bar = *edit.verticalScrollBar();
+  edit.setFocus();
+  const auto timed = [](const std::function<void()>& scroll) {
+    const Clock::time_point start = Clock::now();
+    scroll();
+    settle();
+    return secondsSince(start);
+  };
+  double slowestWheel = 0;
+  double slowestEnd = 0;
+  double slowestDrag = 0;
+  std::size_t step = 0;
+  for (auto _ : state) {
+    const double wheel = timed([&] {
+      const QPointF at(edit.viewport()->width() / 2.0, edit.viewport()->height() / 2.0);
+      QWheelEvent event(at, edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(edit.viewport(), &event);
+    });
+    const double end =
+        timedKeystroke(edit, step % 2 == 0 ? Qt::Key_End : Qt::Key_Home, {}, Qt::ControlModifier);
+    const double drag = timed([&] {
+      bar.setSliderDown(true);
+      bar.setSliderPosition(static_cast<int>(bar.maximum() * ((step * 37) % 100) / 100));
+      bar.setSliderDown(false);
+    });
+    ++step;
+    slowestWheel = std::max(slowestWheel, wheel);
+    slowestEnd = std::max(slowestEnd, end);
+    slowestDrag = std::max(slowestDrag, drag);
+    state.SetIterationTime(std::max({wheel, end, drag}));
+  }
+  if (run.troubled()) state.SkipWithError("the run did not go as expected");
+  state.counters["wheel_slowest_ms"] = slowestWheel * 1e3;
+  state.counters["ctrl_end_slowest_ms"] = slowestEnd * 1e3;
+  state.counters["drag_slowest_ms"] = slowestDrag * 1e3;
+  state.counters["slowest_ms"] = std::max({slowestWheel, slowestEnd, slowestDrag}) * 1e3;
+}
+BENCHMARK(BM_ScrollWithHistoryShown)
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Iterations(50)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace labdesk::bench
 
 int main(int argc, char** argv) {
   labdesk::bench::prepareToolkit();
-  return labdesk::bench::runBenchmarks(argc, argv, true,
-                                       [] { labdesk::bench::historyRuns.clear(); });
+  return labdesk::bench::runBenchmarks(argc, argv, true, [] {
+    labdesk::bench::historyRuns.clear();
+    labdesk::bench::untouchedRuns.clear();
+  });
 }

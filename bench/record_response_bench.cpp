@@ -46,6 +46,7 @@ class HeadlessPlatform : public Platform {
   void messageBox(const std::u16string&) override { ++messages; }
   SharedText boxText(TextBox box) override { return boxes_[box]; }
   void setBoxText(TextBox box, const SharedText& text) override { boxes_[box] = text; }
+  void appendBoxText(TextBox box, const SharedText& more) override { boxes_[box] += more; }
   void setPictureScaleHeight(PictureBox, double) override {}
   void setPictureScaleWidth(PictureBox, double) override {}
   void drawCircle(PictureBox, double, double, double) override {}
@@ -137,6 +138,38 @@ void BM_AppendFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AppendFloor)->UseRealTime();
+
+// A response of megabytes, as a long lab report pasted into the answer box, recorded without a
+// window beside the floor: the same blocks appended durably to the same two files.
+void BM_RecordLargeResponse(benchmark::State& state) {
+  StartedRun run;
+  const std::string sendPath = run.sendHostPath();
+  const std::u16string answer =
+      bench::answerText(static_cast<std::size_t>(state.range(0)) * bench::kMegabyte, 1);
+  bench::AgainstFloor timing;
+  for (auto _ : state) {
+    const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
+    const std::uintmax_t sendBefore = sizeOf(sendPath);
+    run.platform.setBoxText(TextBox::answer, answer);
+    bench::Clock::time_point start = bench::Clock::now();
+    run.window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
+    const double seconds = bench::secondsSince(start);
+    const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
+    const std::string sendBlock = tailOf(sendPath, sendBefore);
+    start = bench::Clock::now();
+    appendDurably(run.masterHostPath, masterBlock);
+    appendDurably(sendPath, sendBlock);
+    timing.add(state, seconds, bench::secondsSince(start));
+  }
+  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
+  timing.report(state);
+}
+BENCHMARK(BM_RecordLargeResponse)
+    ->ArgName("MB")
+    ->Arg(5)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::string sendFileIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -59,6 +59,21 @@ TEST(SharedText, ReadsBackExactlyAcrossBlocksAndCharacterWidths) {
   joined += u"tail";
   EXPECT_TRUE(joined == u"head " + expected + u"tail");
   EXPECT_TRUE(text == expected);
+
+  // Slices across blocks and widths read as the same characters of the whole, and a slice grown
+  // by an append leaves the text it was cut from as it was.
+  const std::pair<std::size_t, std::size_t> ranges[] = {{0, 0},
+                                                        {0, 7},
+                                                        {5, 1'600'000},
+                                                        {1'499'990, expected.size()},
+                                                        {expected.size(), expected.size()}};
+  for (const auto& [begin, end] : ranges) {
+    SharedText part = joined.slice(begin + 5, end + 5);
+    EXPECT_TRUE(part == std::u16string_view(expected).substr(begin, end - begin));
+    part += u"more";
+    EXPECT_TRUE(part.str() == expected.substr(begin, end - begin) + u"more");
+  }
+  EXPECT_TRUE(joined == u"head " + expected + u"tail");
 }
 
 TEST(NewestFirstText, PutsEachPieceInFront) {

@@ -49,8 +49,19 @@ QMimeData* BoxEdit::createMimeDataFromSelection() const {
 }
 
 void BoxEdit::insertFromMimeData(const QMimeData* source) {
-  typeWithoutSoftBreakFormat();
-  QPlainTextEdit::insertFromMimeData(source);
+  if (isReadOnly() || source == nullptr || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  // Pasted or dropped text goes into short paragraphs, as a text set in the box does: a long
+  // report without a line break would otherwise be one paragraph laid out again on every key.
+  const QString text = source->text();
+  QTextCursor cursor = textCursor();
+  insertInParagraphs(cursor,
+                     std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                                         static_cast<std::size_t>(text.size())));
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 void BoxEdit::keyPressEvent(QKeyEvent* event) {
@@ -60,11 +71,23 @@ void BoxEdit::keyPressEvent(QKeyEvent* event) {
   }
   typeWithoutSoftBreakFormat();
   QPlainTextEdit::keyPressEvent(event);
+  keepParagraphShort();
 }
 
 void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
   typeWithoutSoftBreakFormat();
   QPlainTextEdit::inputMethodEvent(event);
+  keepParagraphShort();
+}
+
+void BoxEdit::keepParagraphShort() {
+  QTextCursor cursor = textCursor();
+  if (isReadOnly() || cursor.hasSelection() || !isLongerThanAParagraph(cursor.block())) return;
+  // Part of the key's edit: one undo takes back both.
+  cursor.joinPreviousEditBlock();
+  insertInParagraphs(cursor, {});
+  cursor.endEditBlock();
+  setTextCursor(cursor);
 }
 
 bool BoxEdit::editAtSoftBreak(QKeyEvent& event) {

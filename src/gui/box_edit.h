@@ -8,7 +8,8 @@ namespace labdesk {
 class BoxScrollBar;
 
 // A multi-line box that keeps soft breaks out of the student's way: copying and dragging leave
-// them out, and Backspace, Delete and Enter next to one act as they would at a wrap.
+// them out, and Backspace, Delete and Enter next to one act as they would at a wrap. What is
+// typed or pasted is kept in short paragraphs as well.
 class BoxEdit : public QPlainTextEdit {
   Q_OBJECT
 
@@ -25,6 +26,7 @@ class BoxEdit : public QPlainTextEdit {
 
  private:
   bool editAtSoftBreak(QKeyEvent& event);
+  void keepParagraphShort();
   void typeWithoutSoftBreakFormat();
 
   BoxScrollBar* scrollBar_;

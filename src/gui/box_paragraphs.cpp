@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace labdesk {
@@ -30,6 +32,22 @@ QTextCharFormat softBreakFormat() {
 struct EditorText {
   QString text;
   std::vector<qsizetype> softBreaks;  // positions in `text` where a paragraph begins, ascending
+  // Where `text` and the text laid out are in step: the position in `text` after each line break
+  // and the offset in the text laid out there, ascending. From one to the next both advance alike.
+  std::vector<std::pair<qsizetype, qsizetype>> inStep;
+
+  // The offset in the text laid out of `position`, a position at or after the first in step; -1
+  // before it.
+  qsizetype offsetOf(qsizetype position) const {
+    const auto after =
+        std::upper_bound(inStep.begin(), inStep.end(), position,
+                         [](qsizetype wanted, const std::pair<qsizetype, qsizetype>& step) {
+                           return wanted < step.first;
+                         });
+    if (after == inStep.begin()) return -1;
+    const auto& [stepPosition, stepOffset] = *(after - 1);
+    return stepOffset + (position - stepPosition);
+  }
 };
 
 bool isBlank(QChar character) {
@@ -61,6 +79,7 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
   EditorText result;
   result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));
   result.text += lastParagraph;
+  result.inStep.emplace_back(result.text.size(), 0);
   qsizetype paragraphStart = 0;
   const auto breakLongParagraph = [&] {
     while (result.text.size() - paragraphStart > kLongestParagraph) {
@@ -88,6 +107,7 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
       }
       if (character == u'\r' && at + 1 != end && at[1] == u'\n') ++at;
       run = at + 1;
+      result.inStep.emplace_back(result.text.size(), run - more.data());
     } else if (character == u'\u2029' || character == u'\uFDD0' || character == u'\uFDD1') {
       // The editor ends a paragraph at these as well; the character stays in the text.
       append(run, at);
@@ -116,10 +136,31 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
   if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
 }
 
+int asSourceOffset(qsizetype offset) {
+  return offset >= 0 && offset <= INT_MAX ? static_cast<int>(offset) : -1;
+}
+
+// The doubled and single line breaks of `text` as one '\n' each.
+QString withNewlines(std::u16string_view text) {
+  QString result;
+  result.reserve(static_cast<qsizetype>(text.size()));
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t character = text[at];
+    if (character == u'\r' || character == u'\u2028') {
+      result += u'\n';
+      if (character == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+    } else {
+      result += QChar(character);
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
-void appendPiece(QTextCursor& cursor, std::u16string_view more) {
-  const QTextBlock lastParagraph = cursor.document()->lastBlock();
+void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
+  const QTextDocument& document = *cursor.document();
+  const QTextBlock lastParagraph = document.lastBlock();
   const int lastStart = lastParagraph.position();
   const QString lastText = lastParagraph.text();
   const EditorText laidOut = layOut(lastText, more);
@@ -133,13 +174,66 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more) {
   }
   cursor.movePosition(QTextCursor::End);
   insertLaidOut(cursor, laidOut, lastText.size());
+
+  // Each paragraph from the last one on records where in the box's text it begins; those begun
+  // inside the paragraph that was last are not known.
+  int softBreaks = 0;
+  for (QTextBlock block = document.findBlock(lastStart); block.isValid(); block = block.next()) {
+    if (block.position() == lastStart) {
+      if (lastText.isEmpty()) block.setUserState(asSourceOffset(moreOffset));
+      continue;
+    }
+    if (beginsAtSoftBreak(block)) ++softBreaks;
+    const qsizetype offset = laidOut.offsetOf(block.position() - lastStart - softBreaks);
+    block.setUserState(offset < 0 || moreOffset < 0 ? -1 : asSourceOffset(moreOffset + offset));
+  }
+}
+
+void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const int start = cursor.block().position();
+  const QString old = cursor.block().text();
+  const qsizetype at = cursor.position() - start;
+  // The paragraph is laid out anew with the text in it, every line break one '\n', so that a
+  // position in the text laid out is one shown.
+  QString whole = withNewlines(std::u16string_view(
+      reinterpret_cast<const char16_t*>(old.constData()), static_cast<std::size_t>(at)));
+  whole += withNewlines(inserted);
+  const qsizetype caret = whole.size();
+  whole += withNewlines(std::u16string_view(reinterpret_cast<const char16_t*>(old.constData()),
+                                            static_cast<std::size_t>(old.size()))
+                            .substr(static_cast<std::size_t>(at)));
+  const EditorText laidOut =
+      layOut(QString(), std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
+                                            static_cast<std::size_t>(whole.size())));
+  cursor.setPosition(start);
+  cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  insertLaidOut(cursor, laidOut, 0);
+  // At a soft break the cursor stays at the end of the paragraph before it, as at a wrap.
+  const auto softBreaksBefore =
+      std::lower_bound(laidOut.softBreaks.begin(), laidOut.softBreaks.end(), caret) -
+      laidOut.softBreaks.begin();
+  cursor.setPosition(start + static_cast<int>(caret + softBreaksBefore));
+  cursor.endEditBlock();
+}
+
+bool isLongerThanAParagraph(const QTextBlock& block) {
+  return block.length() - 1 > kLongestParagraph;
 }
 
 std::u16string fromEditorDocument(const QTextDocument& document) {
+  return fromEditorBlocks(document.begin(), QTextBlock());
+}
+
+std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end) {
   std::u16string result;
-  result.reserve(static_cast<std::size_t>(document.characterCount()));
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (block != document.begin() && !beginsAtSoftBreak(block)) result += u"\r\n";
+  if (first.position() == 0 && !end.isValid()) {
+    result.reserve(static_cast<std::size_t>(first.document()->characterCount()));
+  }
+  for (QTextBlock block = first; block.isValid() && block != end; block = block.next()) {
+    if (block != first && !beginsAtSoftBreak(block)) result += u"\r\n";
     const QString text = block.text();
     const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
                                    static_cast<std::size_t>(text.size()));
@@ -154,6 +248,10 @@ std::u16string fromEditorDocument(const QTextDocument& document) {
     result.append(view.substr(start));
   }
   return result;
+}
+
+int sourceOffset(const QTextBlock& block) {
+  return block.userState();
 }
 
 bool beginsAtSoftBreak(const QTextBlock& block) {

@@ -6,10 +6,15 @@
 // than a screenful (the history or the notes run together) is shown as several paragraphs, each
 // after the first beginning at a soft break: a paragraph separator with a property of its own
 // that stands for no character of the text. Soft breaks fall after a blank where there is one, as
-// a wrap would; the text read back, copied or edited never contains them.
+// a wrap would; the text read back, copied or edited never contains them. Text typed or pasted
+// is laid out the same way, so no edit leaves a paragraph the editor is slow to lay out.
+//
+// A paragraph shown by an append records where in the box's text it begins (its user state), so
+// that the box can read back an edited text from the paragraphs edited alone.
 #pragma once
 
 #include <QTextCharFormat>
+#include <QtGlobal>
 #include <string>
 #include <string_view>
 
@@ -26,10 +31,27 @@ bool beginsAtSoftBreak(const QTextBlock& block);
 bool isSoftBreakFormat(const QTextCharFormat& format);
 
 // Shows `more` after the editor's text, at the cursor's document's end. When the last
-// paragraph's line grows too long, soft breaks go into it.
-void appendPiece(QTextCursor& cursor, std::u16string_view more);
+// paragraph's line grows too long, soft breaks go into it. `moreOffset` is where `more` begins in
+// the box's text, -1 when not known.
+void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset = -1);
+
+// Puts `inserted` (line breaks as CR LF, CR, LF or line separators) in place of the cursor's
+// selection and lays the cursor's paragraph out again as appended text is, with soft breaks where
+// it grows too long. The cursor ends after what was inserted. One edit, undone at once.
+void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted);
+
+// Whether an edit has made `block` longer than the box lays a paragraph out.
+bool isLongerThanAParagraph(const QTextBlock& block);
 
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
 std::u16string fromEditorDocument(const QTextDocument& document);
+
+// The same for the paragraphs from `first` up to `end` (an invalid block: to the document's end),
+// without the line break in front of `first`.
+std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end);
+
+// Where the paragraph begins in the box's text as it was shown by appends, when it was not made
+// by an edit since; -1 when not known.
+int sourceOffset(const QTextBlock& block);
 
 }  // namespace labdesk

@@ -1,5 +1,5 @@
-// The multi-line boxes' texts: the cache of the text last set, and appends that cost what they
-// add.
+// The multi-line boxes' texts: the text set, appends that cost what they add, and edits read back
+// from the paragraphs they touched.
 #include "gui/box_text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "gui/box_paragraphs.h"
 
@@ -21,41 +22,86 @@ constexpr std::size_t kPieceCharacters = 1 << 16;
 }  // namespace
 
 BoxText::BoxText(QPlainTextEdit& edit) : QObject(&edit), edit_(edit) {
-  connect(&edit_, &QPlainTextEdit::textChanged, this, [this] {
-    if (!settingText_) editedByUser_ = true;
-  });
-  lastSet_ = fromEditorDocument(*edit_.document());
+  connect(edit_.document(), &QTextDocument::contentsChange, this, &BoxText::noteChange);
+  shown_ = fromEditorDocument(*edit_.document());
+}
+
+void BoxText::noteChange(int from, int removed, int added) {
+  if (settingText_) {
+    // Soft breaks put into the last paragraph by an append move what follows them.
+    if (editedFrom_ >= 0 && from < editedTo_) editedTo_ += added - removed;
+    return;
+  }
+  editedReadBack_ = false;
+  if (editedFrom_ < 0) {
+    editedFrom_ = from;
+    editedTo_ = from + added;
+    return;
+  }
+  // What lay after the edit moves with it; what it removed is gone.
+  const int movedTo = editedTo_ >= from + removed ? editedTo_ + added - removed : from + added;
+  editedFrom_ = std::min(editedFrom_, from);
+  editedTo_ = std::max(movedTo, from + added);
 }
 
 SharedText BoxText::text() const {
-  if (editedByUser_) {
-    // Kept, so that the next text made by appending to it is shown by an append too.
-    lastSet_ = fromEditorDocument(*edit_.document());
-    editedByUser_ = false;
+  if (editedFrom_ < 0) return shown_;
+  if (!editedReadBack_) {
+    edited_ = withEditsReadBack();
+    editedReadBack_ = true;
   }
-  return lastSet_;
+  return edited_;
+}
+
+SharedText BoxText::withEditsReadBack() const {
+  const QTextDocument& document = *edit_.document();
+  // The nearest paragraphs around the edits that were shown by appends and not edited since:
+  // their text is that of `shown_` from their source offset on.
+  QTextBlock first = document.findBlock(editedFrom_);
+  while (first.isValid() && sourceOffset(first) < 0) first = first.previous();
+  QTextBlock after = document.findBlock(editedTo_).next();
+  while (after.isValid() && sourceOffset(after) < 0) after = after.next();
+
+  SharedText text;
+  if (first.isValid()) {
+    text = shown_.slice(0, static_cast<std::size_t>(sourceOffset(first)));
+  } else {
+    first = document.begin();
+  }
+  text += fromEditorBlocks(first, after);
+  if (after.isValid()) {
+    std::size_t tail = static_cast<std::size_t>(sourceOffset(after));
+    if (!beginsAtSoftBreak(after)) {
+      // The line break in front, exactly as it was set.
+      const std::u16string breakBefore = shown_.slice(tail >= 2 ? tail - 2 : 0, tail).str();
+      tail -= breakBefore.ends_with(u"\r\n") ? 2 : 1;
+    }
+    text += shown_.slice(tail, shown_.size());
+  }
+  return text;
 }
 
 void BoxText::setText(const SharedText& text) {
   settingText_ = true;
   edit_.setPlainText(QString());
-  lastSet_ = SharedText();
+  shown_ = SharedText();
+  editedFrom_ = editedTo_ = -1;
+  editedReadBack_ = false;
+  edited_ = SharedText();
   appendToShown(text);
   showFromStart();
   settingText_ = false;
-  lastSet_ = text;
-  editedByUser_ = false;
+  shown_ = text;
 }
 
 void BoxText::append(const SharedText& more) {
-  // What the student typed is kept, and the text goes on after it.
-  const SharedText shown = text();
   settingText_ = true;
   appendToShown(more);
   showFromStart();
   settingText_ = false;
-  lastSet_ = shown;
-  lastSet_ += more;
+  // What the student edited is kept, and the text goes on after it.
+  if (editedReadBack_) edited_ += more;
+  shown_ += more;
 }
 
 void BoxText::appendToShown(const SharedText& more) {
@@ -71,13 +117,19 @@ void BoxText::appendToShown(const SharedText& more) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     // In pieces, so that a text of many megabytes is never held twice more while it is shown.
-    bool afterCarriageReturn = !lastSet_.empty() && lastSet_.back() == u'\r';
+    bool afterCarriageReturn = !shown_.empty() && shown_.back() == u'\r';
+    std::size_t offset = shown_.size();
     SharedText::Reader reader(more);
     for (std::u16string_view piece; !(piece = reader.next(kPieceCharacters)).empty();) {
+      const std::size_t pieceEnd = offset + piece.size();
       // A CR LF split between two pieces: the CR has broken the line already.
-      if (afterCarriageReturn && piece.front() == u'\n') piece.remove_prefix(1);
+      if (afterCarriageReturn && piece.front() == u'\n') {
+        piece.remove_prefix(1);
+        ++offset;
+      }
       afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
-      if (!piece.empty()) appendPiece(cursor, piece);
+      if (!piece.empty()) appendPiece(cursor, piece, static_cast<qsizetype>(offset));
+      offset = pieceEnd;
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoRedo);

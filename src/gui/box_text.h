@@ -1,5 +1,5 @@
 // The text of a multi-line box as the window class sees it: line breaks as CR LF, and exactly the
-// text last set for as long as the user has not edited the box since.
+// text set and appended, save what the user has edited since, which is read back from the editor.
 #pragma once
 
 #include <QObject>
@@ -16,23 +16,33 @@ class BoxText : public QObject {
  public:
   explicit BoxText(QPlainTextEdit& edit);
 
+  // Costs what the user has edited since it was last asked for, not what the box holds.
   SharedText text() const;
   // Replaces the box's text.
   void setText(const SharedText& text);
-  // Puts `more` after the box's text. Costs what it adds, however much the box holds.
+  // Puts `more` after the box's text. Costs what it adds, however much the box holds, and
+  // whatever the user has edited.
   void append(const SharedText& more);
 
  private:
-  // Puts `more` after the text shown, which is `lastSet_`.
+  void noteChange(int from, int removed, int added);
+  // Puts `more` after the text shown, which is `shown_` where the user has not edited it.
   void appendToShown(const SharedText& more);
+  // `shown_` with what lies between the edits' first and last position read from the editor.
+  SharedText withEditsReadBack() const;
   void showFromStart();
   bool lastParagraphBelowView() const;
 
   QPlainTextEdit& edit_;
-  // What the box shows, as the window class sees it. Once the user has edited the box it is read
-  // back from the editor, and kept, when next asked for.
-  mutable SharedText lastSet_;
-  mutable bool editedByUser_ = false;
+  // The text set and appended since, which the paragraphs' source offsets refer to.
+  SharedText shown_;
+  // Where the user has edited the editor's document since the text was set: from `editedFrom_`
+  // up to `editedTo_`, positions in the document as it is now; none while `editedFrom_` < 0.
+  int editedFrom_ = -1;
+  int editedTo_ = -1;
+  // The text with the edits read back, kept until the next edit.
+  mutable SharedText edited_;
+  mutable bool editedReadBack_ = false;
   bool settingText_ = false;
 };
 

@@ -49,17 +49,36 @@ int codeOfChar(char16_t c) {
 
 std::string encodeWindows1252(std::u16string_view text) {
   std::string bytes;
-  bytes.reserve(text.size());
+  appendWindows1252(bytes, text);
+  return bytes;
+}
+
+void appendWindows1252(std::string& bytes, std::u16string_view text) {
+  // A response of megabytes is written here: the characters that are their own byte go straight
+  // into room made for them, the others through the table.
+  const std::size_t start = bytes.size();
+  bytes.resize(start + text.size());
+  std::size_t written = start;
   for (std::size_t i = 0; i < text.size();) {
+    const char16_t unit = text[i];
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+      bytes[written++] = static_cast<char>(unit);
+      ++i;
+      continue;
+    }
     const char32_t c = nextCodePoint(text, i);
     const int byte = byteOf(c);
     if (byte >= 0) {
-      bytes += static_cast<char>(byte);
+      bytes[written++] = static_cast<char>(byte);
     } else {
-      bytes += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+      const std::string reference = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+      // A reference is longer than the units it stands for: the room left must hold the rest.
+      bytes.resize(bytes.size() + reference.size());
+      bytes.replace(written, reference.size(), reference);
+      written += reference.size();
     }
   }
-  return bytes;
+  bytes.resize(written);
 }
 
 std::u16string decodeWindows1252(std::string_view bytes) {

@@ -19,6 +19,8 @@ int codeOfChar(char16_t c);
 // Text to bytes. A character Windows-1252 cannot hold is written as "&#N;" with N its code
 // point (a surrogate pair is one code point), so nothing typed is lost.
 std::string encodeWindows1252(std::u16string_view text);
+// The same, appended to `bytes`.
+void appendWindows1252(std::string& bytes, std::u16string_view text);
 
 // Bytes to text, one character per byte.
 std::u16string decodeWindows1252(std::string_view bytes);

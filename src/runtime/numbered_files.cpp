@@ -27,7 +27,10 @@ bool writes(FileMode mode) {
 }  // namespace
 
 PrintItem PrintItem::number(double value) {
-  return PrintItem(numberItem(value));
+  PrintItem item(std::u16string_view{});
+  item.owned_ = numberItem(value);
+  item.text_ = item.owned_;
+  return item;
 }
 
 FileTable::~FileTable() {
@@ -81,24 +84,31 @@ void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintE
   OpenFile& file = openFile(number);
   if (!writes(file.mode)) throw Failure(failure::kBadFileMode);
 
-  std::u16string text;
-  for (const PrintItem& item : items) text += item.text();
-  for (const char16_t c : text) {
-    if (c == u'\r' || c == u'\n') {
-      file.column = 0;
-    } else if (!isLowSurrogate(c)) {
-      ++file.column;
-    }
+  // One item, as a response is, is encoded where it lies; several are joined first, so that a
+  // surrogate pair split between two is still written as one character.
+  std::u16string joined;
+  std::u16string_view text;
+  if (items.size() == 1) {
+    text = items.begin()->text();
+  } else {
+    for (const PrintItem& item : items) joined += item.text();
+    text = joined;
   }
+  const std::size_t lastLineEnd = text.find_last_of(u"\r\n");
+  if (lastLineEnd != std::u16string_view::npos) file.column = 0;
+  const std::size_t lastLineStart = lastLineEnd == std::u16string_view::npos ? 0 : lastLineEnd + 1;
+  for (const char16_t c : text.substr(lastLineStart)) {
+    if (!isLowSurrogate(c)) ++file.column;
+  }
+  appendWindows1252(file.pending, text);
   if (end == PrintEnd::lineEnd) {
-    text += u"\r\n";
+    file.pending += "\r\n";
     file.column = 0;
   } else {
     const std::size_t blanks = kPrintZoneWidth - file.column % kPrintZoneWidth;
-    text.append(blanks, u' ');
+    file.pending.append(blanks, ' ');
     file.column += blanks;
   }
-  file.pending += encodeWindows1252(text);
 }
 
 std::u16string FileTable::lineInput(int number) {

@@ -18,7 +18,8 @@ enum class FileMode { input, output, append };
 // next 14-column print zone and no line end.
 enum class PrintEnd { lineEnd, nextZone };
 
-// One item of a print: a text written as it is, or a number item (" 50007 ").
+// One item of a print: a text written as it is, or a number item (" 50007 "). A text item only
+// refers to its text, which must outlive the print, as a temporary in the print's call does.
 class PrintItem {
  public:
   PrintItem(std::u16string_view text) : text_(text) {}
@@ -26,10 +27,22 @@ class PrintItem {
   PrintItem(const char16_t* text) : text_(text) {}
   static PrintItem number(double value);
 
-  const std::u16string& text() const { return text_; }
+  PrintItem(const PrintItem& other) { *this = other; }
+  PrintItem& operator=(const PrintItem& other) {
+    if (this != &other) {
+      owned_ = other.owned_;
+      text_ = other.owns() ? std::u16string_view(owned_) : other.text_;
+    }
+    return *this;
+  }
+
+  std::u16string_view text() const { return text_; }
 
  private:
-  std::u16string text_;
+  bool owns() const { return text_.data() == owned_.data() && !owned_.empty(); }
+
+  std::u16string owned_;
+  std::u16string_view text_;
 };
 
 // The table of open file numbers. Output to a number is held in memory and committed when the

@@ -94,6 +94,23 @@ std::u16string SharedText::str() const {
   return whole;
 }
 
+SharedText SharedText::slice(std::size_t begin, std::size_t end) const {
+  SharedText part;
+  std::size_t segmentStart = 0;
+  for (const Segment& segment : segments_) {
+    if (segmentStart >= end) break;
+    const std::size_t length = segment.end - segment.begin;
+    const std::size_t from = std::max(begin, segmentStart);
+    const std::size_t to = std::min(end, segmentStart + length);
+    if (from < to) {
+      part.appendSegment({segment.block, segment.begin + (from - segmentStart),
+                          segment.begin + (to - segmentStart)});
+    }
+    segmentStart += length;
+  }
+  return part;
+}
+
 SharedText& SharedText::operator+=(std::u16string_view more) {
   if (more.empty()) return *this;
   if (!segments_.empty()) {

@@ -30,6 +30,8 @@ class SharedText {
   bool empty() const { return size_ == 0; }
   char16_t back() const;
   std::u16string str() const;
+  // The characters from `begin` up to `end`, in this text's blocks: costs no character.
+  SharedText slice(std::size_t begin, std::size_t end) const;
 
   SharedText& operator+=(std::u16string_view more);
   SharedText& operator+=(const SharedText& more);

@@ -1,12 +1,10 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
 // text set read back unchanged, appends, long lines shown in soft-broken paragraphs, what the user
 // types read with CR LF, and the boxes' scroll bars painted as the style draws them.
-#include "gui/box_edit.h"
-#include "gui/box_paragraphs.h"
-#include "gui/box_scroll_bar.h"
 #include "gui/box_text.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -17,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/box_edit.h"
+#include "gui/box_paragraphs.h"
+#include "gui/box_scroll_bar.h"
 #include "gui_fixture.h"
 #include "support/fake_platform.h"
 
@@ -427,6 +428,176 @@ TEST_F(BoxTextTest, CopyingALongLineLeavesOutTheSoftBreaks) {
   edit.selectAll();
   edit.copy();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"first\n" + line + u"\nlast");
+}
+
+}  // namespace
+}  // namespace labdesk::testing
+
+namespace labdesk::testing {
+namespace {
+
+// Where a text read back first differs from the one expected, with a little of each around it;
+// empty when they are the same.
+std::string differenceOf(const SharedText& read, const std::u16string& expected) {
+  const std::u16string actual = read.str();
+  if (actual == expected) return {};
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const std::size_t from = at >= 20 ? at - 20 : 0;
+  return "at " + std::to_string(at) + " of " + std::to_string(expected.size()) + ": read " +
+         show(actual.substr(from, 40)) + ", expected " + show(expected.substr(from, 40));
+}
+
+class EditedBoxTest : public BoxTextTest {
+ protected:
+  void paste(TextBox box, std::u16string_view text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(std::u16string(text)));
+    window.textEdit(box).paste();
+  }
+
+  // Where `marker`, found once in the box, begins in the editor's document.
+  int positionOf(TextBox box, const QString& marker) {
+    const QTextCursor found = window.textEdit(box).document()->find(marker);
+    EXPECT_FALSE(found.isNull()) << marker.toStdString();
+    return found.selectionStart();
+  }
+
+  // No paragraph is longer than the box lays one out, and the box shows and copies its text.
+  void expectShortParagraphsShowing(TextBox box, const std::u16string& text) {
+    for (const auto& [paragraph, continues] : paragraphs(box)) {
+      EXPECT_LE(paragraph.size(), 2048)
+          << (continues ? "after a soft break" : "after a line break");
+    }
+    EXPECT_EQ(differenceOf(platform.boxText(box), text), "");
+    EXPECT_TRUE(shownText(box) == asShown(text));
+    BoxEdit& edit = window.textEdit(box);
+    const QTextCursor kept = edit.textCursor();
+    edit.selectAll();
+    edit.copy();
+    edit.setTextCursor(kept);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == asShown(text));
+  }
+};
+
+// A long report pasted or typed without a line break is laid out in short paragraphs like a text
+// set in the box, wherever it goes in, and reads back, shows and copies exactly as it was.
+TEST_F(EditedBoxTest, PastedAndTypedParagraphsStayShort) {
+  const std::u16string report = longLine(60'000);
+  const std::u16string unbroken = longLine(9'000, false);
+  for (const TextBox box : {TextBox::answer, TextBox::question}) {
+    platform.setBoxText(box, u"first\r\nsecond @here line");
+    placeCursor(box, positionOf(box, "@here"));
+    paste(box, report + u"\r\nmiddle\r" + unbroken + u"\nend ");
+    std::u16string expected =
+        u"first\r\nsecond " + report + u"\r\nmiddle\r" + unbroken + u"\nend @here line";
+    // What is pasted keeps its own line breaks; a CR LF and a lone CR or LF each end a line.
+    std::u16string read = expected;
+    for (const std::u16string_view lone : {u"middle\r", u"\nend"}) {
+      const std::size_t at = read.find(lone);
+      read.replace(at, lone.size(), lone.front() == u'\n' ? u"\r\nend" : u"middle\r\n");
+    }
+    expectShortParagraphsShowing(box, read);
+    // The cursor stands after what was pasted.
+    const QTextCursor cursor = window.textEdit(box).textCursor();
+    EXPECT_TRUE(cursor.block().text().mid(cursor.positionInBlock()).startsWith("@here"));
+
+    // One undo takes the paste back.
+    type(box, Qt::Key_Z, {}, Qt::ControlModifier);
+    EXPECT_EQ(platform.boxText(box), u"first\r\nsecond @here line");
+
+    // Typed a little at a time, as an input method commits it, into the middle of a line.
+    placeCursor(box, positionOf(box, "@here"));
+    for (std::size_t at = 0; at < report.size(); at += 700) {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString::fromStdU16String(report.substr(at, 700)));
+      QApplication::sendEvent(&window.textEdit(box), &commit);
+    }
+    for (const QChar key : QStringLiteral("typed")) {
+      type(box, key.unicode(), key);
+    }
+    expectShortParagraphsShowing(box, u"first\r\nsecond " + report + u"typed@here line");
+  }
+}
+
+// Backspace and Delete at the soft breaks an edit made act as at a wrap, and Enter there breaks
+// the line where it was shown broken.
+TEST_F(EditedBoxTest, KeysAtSoftBreaksMadeByAnEdit) {
+  const std::u16string line = longLine(6'000);
+  for (const TextBox box : {TextBox::answer, TextBox::question}) {
+    platform.setBoxText(box, u"");
+    paste(box, line);
+    // Where the first soft break lies, and how many characters of the line stand before it.
+    const auto firstSoftBreak = [&] {
+      const QTextBlock second = window.textEdit(box).document()->begin().next();
+      EXPECT_TRUE(beginsAtSoftBreak(second));
+      return second.position();
+    };
+    std::u16string expected = line;
+    int softBreak = firstSoftBreak();
+    placeCursor(box, softBreak);
+    type(box, Qt::Key_Backspace);
+    expected.erase(static_cast<std::size_t>(softBreak - 2), 1);
+    expectShortParagraphsShowing(box, expected);
+
+    softBreak = firstSoftBreak();
+    placeCursor(box, softBreak - 1);
+    type(box, Qt::Key_Delete);
+    expected.erase(static_cast<std::size_t>(softBreak - 1), 1);
+    expectShortParagraphsShowing(box, expected);
+
+    softBreak = firstSoftBreak();
+    placeCursor(box, softBreak);
+    type(box, Qt::Key_Return, "\r");
+    expected.insert(static_cast<std::size_t>(softBreak - 1), u"\r\n");
+    expectShortParagraphsShowing(box, expected);
+  }
+}
+
+// An edit is read back in its place amid the text set and appended, and what lies before the
+// first edit and after the last reads back exactly as it was set, lone CR and LF included.
+TEST_F(EditedBoxTest, EditsReadBackAmidTheTextSet) {
+  std::u16string text = u"lone\rcarriage return and lone\nline feed\r\n";
+  for (int line = 0; line < 400; ++line)
+    text += u"a short line " + std::u16string(line % 7, u'x') + u"\r\n";
+  text += u"@start" + longLine(20'000) + u"@middle" + longLine(20'000) + u"\r\n";
+  for (int line = 0; line < 400; ++line) text += u"another line\r\n";
+  text += u"@end";
+  for (const TextBox box : {TextBox::question, TextBox::answer}) {
+    SCOPED_TRACE(box == TextBox::question ? "question box" : "answer box");
+    platform.setBoxText(box, text);
+    std::u16string expected = text;
+    const auto typeBefore = [&](const char16_t* marker, const QString& typed) {
+      placeCursor(box, positionOf(box, QString::fromStdU16String(marker)));
+      for (const QChar key : typed) type(box, key.unicode(), key);
+      expected.insert(expected.find(marker), typed.toStdU16String());
+    };
+    typeBefore(u"@middle", "M");
+    EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+    typeBefore(u"@start", "S");
+    typeBefore(u"@end", "E");
+    EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+
+    // Appends go after the edited text, and the edits stay read back.
+    std::u16string tail = u"\r\n";
+    for (int line = 0; line < 400; ++line) tail += u"a line appended\r\n";
+    tail += u"lone\rtail";
+    for (const std::u16string_view more :
+         {u"\r\nappended", u" line\r", u"\nnext", u"", tail.c_str()}) {
+      platform.appendBoxText(box, more);
+      expected += more;
+      EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+    }
+    typeBefore(u"appended", "A");
+    typeBefore(u"@middle", "m");
+    EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+    EXPECT_TRUE(shownText(box) == asShown(expected));
+
+    // A line break typed and removed again leaves the text as it was.
+    placeCursor(box, positionOf(box, "@start"));
+    type(box, Qt::Key_Return, "\r");
+    type(box, Qt::Key_Backspace);
+    EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+  }
 }
 
 }  // namespace
