@@ -1,6 +1,10 @@
 // Peak memory of a run whose history holds tens of megabytes, shown whole by "display everything",
-// each in a fresh process so that no other benchmark's peak mixes in.
+// then a next-question click on the box untouched and after a character typed in it; and of a
+// report of megabytes pasted into the answer box. Each in a fresh process so that no other
+// benchmark's peak mixes in.
 
+#include <QClipboard>
+#include <QTextCursor>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -31,19 +35,61 @@ struct Measured {
   long historyCharacters = 0;
 };
 
+enum Scenario : long { kShown, kNextQuestion, kNextQuestionAfterEdit, kPasted };
+
+// Pastes a report of `megabytes` without a line break into the answer box, and types in its
+// middle.
+void pasteReport(DesktopRun& run, std::size_t megabytes) {
+  std::u16string report;
+  for (std::size_t seed = 0; report.size() < megabytes * kMegabyte; ++seed) {
+    report += wordLine(300, seed) + u" ";
+  }
+  QPlainTextEdit& box = run.window().textEdit(TextBox::answer);
+  box.setFocus();
+  QGuiApplication::clipboard()->setText(QString::fromStdU16String(report));
+  box.paste();
+  settle();
+  QTextCursor middle(box.document());
+  middle.setPosition(box.document()->characterCount() / 2);
+  box.setTextCursor(middle);
+  for (int key = 0; key < 10; ++key) timedKeystroke(box, Qt::Key_X, QStringLiteral("x"));
+}
+
 // The child: a run through the real commands, its history shown whole and painted.
 int runMeasuredChild(int argc, char** argv) {
-  if (argc < 3) return EXIT_FAILURE;
+  if (argc < 4) return EXIT_FAILURE;
   const std::size_t megabytes = std::stoul(argv[2]);
+  const long scenario = std::stol(argv[3]);
   QApplication application(argc, argv);
   DesktopRun run;
   Measured measured;
   measured.startKilobytes = peakKilobytes();
+  if (scenario == kPasted) {
+    pasteReport(run, megabytes);
+    measured.recordedKilobytes = measured.startKilobytes;
+    measured.historyCharacters = static_cast<long>(run.platform().boxText(TextBox::answer).size());
+    measured.peakKilobytes = peakKilobytes();
+    std::printf("%ld %ld %ld %ld\n", measured.startKilobytes, measured.recordedKilobytes,
+                measured.peakKilobytes, measured.historyCharacters);
+    return run.troubled() ? EXIT_FAILURE : EXIT_SUCCESS;
+  }
   recordHistory(run, megabytes);
   measured.recordedKilobytes = peakKilobytes();
   run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
   settle();
   measured.historyCharacters = static_cast<long>(run.platform().boxText(TextBox::question).size());
+  if (scenario == kNextQuestionAfterEdit) {
+    QPlainTextEdit& box = run.window().textEdit(TextBox::question);
+    QTextCursor middle(box.document());
+    middle.setPosition(box.document()->characterCount() / 2);
+    box.setTextCursor(middle);
+    box.setFocus();
+    timedKeystroke(box, Qt::Key_X, QStringLiteral("x"));
+  }
+  if (scenario != kShown) {
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    settle();
+  }
   measured.peakKilobytes = peakKilobytes();
   if (run.troubled()) return EXIT_FAILURE;
   std::printf("%ld %ld %ld %ld\n", measured.startKilobytes, measured.recordedKilobytes,
@@ -51,8 +97,9 @@ int runMeasuredChild(int argc, char** argv) {
   return EXIT_SUCCESS;
 }
 
-std::optional<Measured> measureInChild(long megabytes) {
-  const std::optional<std::string> output = outputOfChild({"--child", std::to_string(megabytes)});
+std::optional<Measured> measureInChild(long megabytes, long scenario) {
+  const std::optional<std::string> output =
+      outputOfChild({"--child", std::to_string(megabytes), std::to_string(scenario)});
   if (!output) return std::nullopt;
   Measured measured;
   if (std::sscanf(output->c_str(), "%ld %ld %ld %ld", &measured.startKilobytes,
@@ -69,7 +116,7 @@ std::optional<Measured> measureInChild(long megabytes) {
 void BM_PeakMemoryWithHistory(benchmark::State& state) {
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    const std::optional<Measured> measured = measureInChild(state.range(0));
+    const std::optional<Measured> measured = measureInChild(state.range(0), state.range(1));
     if (!measured) {
       state.SkipWithError("the child run failed");
       return;
@@ -88,9 +135,38 @@ void BM_PeakMemoryWithHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeakMemoryWithHistory)
+    ->ArgNames({"MB", "then"})  // then: 0 shown, 1 next question, 2 next question after an edit
+    ->Args({10, kShown})
+    ->Args({50, kShown})
+    ->Args({50, kNextQuestion})
+    ->Args({50, kNextQuestionAfterEdit})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// A report of megabytes pasted into the answer box without a line break, and typed in.
+void BM_PeakMemoryWithPastedReport(benchmark::State& state) {
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const std::optional<Measured> measured = measureInChild(state.range(0), kPasted);
+    if (!measured) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    state.SetIterationTime(secondsSince(start));
+    const double peak = static_cast<double>(measured->peakKilobytes) * 1024;
+    const double atStart = static_cast<double>(measured->startKilobytes) * 1024;
+    state.counters["report_MB"] = static_cast<double>(measured->historyCharacters) / kMegabyte;
+    state.counters["peak_MB"] = peak / kMegabyte;
+    state.counters["start_MB"] = atStart / kMegabyte;
+    state.counters["growth_per_char"] =
+        (peak - atStart) / static_cast<double>(measured->historyCharacters);
+  }
+}
+BENCHMARK(BM_PeakMemoryWithPastedReport)
     ->ArgName("MB")
-    ->Arg(10)
-    ->Arg(50)
+    ->Arg(5)
     ->Iterations(1)
     ->Repetitions(1)
     ->UseManualTime()

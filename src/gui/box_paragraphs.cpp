@@ -13,11 +13,14 @@ namespace labdesk {
 namespace {
 
 // The longest paragraph the editor is given. Laying one out costs a fraction of a millisecond,
-// and every paragraph stays under a few screenfuls however long its line.
+// and every paragraph stays under a few screenfuls however long its line. Lines share a paragraph
+// until it holds half as many characters: every paragraph costs the editor memory of its own,
+// while a line appended to the last one costs laying that one out again.
 constexpr qsizetype kLongestParagraph = 2048;
-// Lines share a paragraph until it holds this many characters: every paragraph costs the editor
-// memory of its own, while a line appended to the last one costs laying that one out again.
-constexpr qsizetype kFullParagraph = kLongestParagraph / 2;
+// The longest paragraph an edit leaves: the paragraph the student types in is laid out and painted
+// again on every key, so it is kept to a few lines. Text shown whole keeps the longer paragraphs,
+// which cost the editor less memory.
+constexpr qsizetype kLongestEditedParagraph = 512;
 
 constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
 
@@ -57,9 +60,9 @@ bool isBlank(QChar character) {
 // Where the next paragraph begins when more than the longest paragraph follows `start`: after the
 // last blank of the paragraph's second half, as a wrap would break; with no blank there, at its
 // end, though never inside a surrogate pair, before a combining mark or next to a line separator.
-qsizetype nextParagraphStart(const QString& text, qsizetype start) {
-  const qsizetype limit = start + kLongestParagraph;
-  for (qsizetype position = limit; position > start + kFullParagraph; --position) {
+qsizetype nextParagraphStart(const QString& text, qsizetype start, qsizetype longest) {
+  const qsizetype limit = start + longest;
+  for (qsizetype position = limit; position > start + longest / 2; --position) {
     if (isBlank(text[position - 1]) && text[position] != QChar::LineSeparator) return position;
   }
   qsizetype position = limit;
@@ -75,15 +78,16 @@ qsizetype nextParagraphStart(const QString& text, qsizetype start) {
 // CR and a lone LF each break the line, as the editor has always shown them: with a line
 // separator while the paragraph is short, else by ending it. The layout depends on the text
 // alone, so a text shown in one piece and one shown by appends are laid out alike.
-EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
+EditorText layOut(const QString& lastParagraph, std::u16string_view more,
+                  qsizetype longest = kLongestParagraph) {
   EditorText result;
   result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));
   result.text += lastParagraph;
   result.inStep.emplace_back(result.text.size(), 0);
   qsizetype paragraphStart = 0;
   const auto breakLongParagraph = [&] {
-    while (result.text.size() - paragraphStart > kLongestParagraph) {
-      paragraphStart = nextParagraphStart(result.text, paragraphStart);
+    while (result.text.size() - paragraphStart > longest) {
+      paragraphStart = nextParagraphStart(result.text, paragraphStart, longest);
       result.softBreaks.push_back(paragraphStart);
     }
   };
@@ -99,7 +103,7 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more) {
     if (character == u'\r' || character == u'\n') {
       append(run, at);
       breakLongParagraph();
-      if (result.text.size() - paragraphStart < kFullParagraph) {
+      if (result.text.size() - paragraphStart < longest / 2) {
         result.text += QChar(QChar::LineSeparator);
       } else {
         result.text += QChar(u'\n');
@@ -205,8 +209,10 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
                                             static_cast<std::size_t>(old.size()))
                             .substr(static_cast<std::size_t>(at)));
   const EditorText laidOut =
-      layOut(QString(), std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
-                                            static_cast<std::size_t>(whole.size())));
+      layOut(QString(),
+             std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
+                                 static_cast<std::size_t>(whole.size())),
+             kLongestEditedParagraph);
   cursor.setPosition(start);
   cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
@@ -220,7 +226,7 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
 }
 
 bool isLongerThanAParagraph(const QTextBlock& block) {
-  return block.length() - 1 > kLongestParagraph;
+  return block.length() - 1 > kLongestEditedParagraph;
 }
 
 std::u16string fromEditorDocument(const QTextDocument& document) {

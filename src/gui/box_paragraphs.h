@@ -7,7 +7,8 @@
 // after the first beginning at a soft break: a paragraph separator with a property of its own
 // that stands for no character of the text. Soft breaks fall after a blank where there is one, as
 // a wrap would; the text read back, copied or edited never contains them. Text typed or pasted
-// is laid out the same way, so no edit leaves a paragraph the editor is slow to lay out.
+// is laid out the same way in paragraphs of at most 512 characters, and a paragraph an edit makes
+// longer than that is laid out again so, since the paragraph typed in is laid out on every key.
 //
 // A paragraph shown by an append records where in the box's text it begins (its user state), so
 // that the box can read back an edited text from the paragraphs edited alone.
@@ -40,7 +41,7 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOf
 // it grows too long. The cursor ends after what was inserted. One edit, undone at once.
 void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted);
 
-// Whether an edit has made `block` longer than the box lays a paragraph out.
+// Whether an edit has made `block` longer than the box leaves an edited paragraph.
 bool isLongerThanAParagraph(const QTextBlock& block);
 
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
