@@ -41,12 +41,7 @@ void cmd_pend_exp::cmd_next_picture_Click() {
 }
 
 std::u16string cmd_pend_exp::remSpaces(const std::u16string& text) {
-  std::u16string kept;
-  kept.reserve(text.size());
-  for (const char16_t c : text) {
-    if (c != u' ' && c != u'-') kept += c;
-  }
-  return kept;
+  return withoutSpacesAndHyphens(text);
 }
 
 void cmd_pend_exp::runRoutine(const std::u16string& routine) {

@@ -20,6 +20,15 @@ bool isGraphRoutine(std::u16string_view name) {
          std::end(kGraphRoutines);
 }
 
+std::u16string withoutSpacesAndHyphens(std::u16string_view text) {
+  std::u16string kept;
+  kept.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c != u' ' && c != u'-') kept += c;
+  }
+  return kept;
+}
+
 std::vector<std::u16string> storedQuestionBank() {
   // A test runs labdesk-course check on the file, so it always reads cleanly.
   return parseBankFile(kBuiltInBankFile).lines;

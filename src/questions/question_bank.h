@@ -26,4 +26,7 @@ inline constexpr std::u16string_view kGraphRoutines[] = {u"graph1", u"graph2", u
 inline constexpr std::u16string_view kExitRoutine = u"exitprog";
 bool isGraphRoutine(std::u16string_view name);
 
+// The text with every space and hyphen removed (remSpaces).
+std::u16string withoutSpacesAndHyphens(std::u16string_view text);
+
 }  // namespace labdesk
