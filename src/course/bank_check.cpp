@@ -62,6 +62,9 @@ std::string hexCode(char32_t code) {
   return "U+" + text;
 }
 
+constexpr std::string_view kBeforeFirstHeading =
+    "this comes before the first assignment heading, so no student ever sees it";
+
 std::string inQuotes(std::u16string_view text) {
   return "\"" + toUtf8(text) + "\"";
 }
@@ -85,7 +88,7 @@ class LineChecker {
     }
     if (!line.empty() && !headingSeen_ && !textBeforeFirstHeading_) {
       textBeforeFirstHeading_ = true;
-      warning("this comes before the first assignment heading, so no student ever sees it");
+      warning(std::string(kBeforeFirstHeading));
     }
     if (heading_ && leftChars(line, 3) == fromUtf8(threeDigits(*heading_ + 1))) {
       error("the line begins with " + threeDigits(*heading_ + 1) + ", so a student on assignment " +
@@ -95,6 +98,7 @@ class LineChecker {
   }
 
   bool sawHeading() const { return heading_.has_value(); }
+  bool sawHeadingLike() const { return headingSeen_; }
 
  private:
   void error(std::string text) { issues_.push_back({number_, true, std::move(text)}); }
@@ -238,6 +242,7 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   std::vector<BankIssue> issues;
   const std::vector<std::string_view> lines = splitBankLines(bytes);
   LineChecker checker(issues);
+  bool allDecoded = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t number = i + 1;
     if (number == kBankFileMaxLines + 1) {
@@ -251,11 +256,17 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
       issues.push_back({number, true,
                         "byte " + std::to_string(column) +
                             " is not valid UTF-8, so labdesk refuses the file; save it as UTF-8"});
+      allDecoded = false;
       continue;
     }
     checker.check(number, *line);
   }
-  if (!checker.sawHeading()) {
+  if (!checker.sawHeadingLike()) {
+    // Without a heading the first text line's warning says nothing the error does not.
+    std::erase_if(issues, [](const BankIssue& issue) { return issue.text == kBeforeFirstHeading; });
+  }
+  // A line that is not UTF-8 may be the heading: the error about it says enough.
+  if (!checker.sawHeading() && allDecoded) {
     issues.push_back({1, true,
                       "no assignment heading (a line such as \"001.  Part D\"), so labdesk "
                       "never uses this file"});
@@ -311,7 +322,7 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
       out << reading.problem->what << ")\n";
       continue;
     }
-    out << '\n';
+    out << (headingsOf(reading.lines).empty() ? "  (holds no assignment heading)\n" : "\n");
     listHeadings(reading.lines, file.string());
   }
   out << "The built-in bank\n";

@@ -100,8 +100,6 @@ TEST(BankCheck, EachRuleOnItsFixture) {
        "before-first-heading.txt:1: warning: this comes before the first assignment heading, so "
        "no student ever sees it\n"},
       {"no-heading.txt",
-       "no-heading.txt:1: warning: this comes before the first assignment heading, so no "
-       "student ever sees it\n"
        "no-heading.txt:1: error: no assignment heading (a line such as \"001.  Part D\"), so "
        "labdesk never uses this file\n"},
   };
@@ -144,58 +142,60 @@ TEST(BankCheck, WithoutFilesListsWhatLabdeskWouldLookAt) {
   write(home / "a.txt", "001.  Pendulum\n\nq?\n\n002.  Springs, first\n\nq?\n");
   write(system / "course.txt", "002.  Springs, course\n\nq?\n\n003.  Waves \n\nq?\n");
   write(system / "latin1.txt", "004.  Caf\xe9\n");
+  write(system / "notes.txt", "Only notes.\n");
 
-  std::ostringstream out;
-  EXPECT_EQ(checkInstalledBanks({home, local, system}, out), 1);
-  const std::string h = home.string(), l = local.string(), s = system.string();
-  EXPECT_EQ(out.str(),
-            "labdesk looks for bank files (*.txt, in name order) in these folders, in this "
-            "order:\n"
-            "  " +
-                h +
-                "\n"
-                "  " +
-                l +
-                " (missing)\n"
-                "  " +
-                s + "\n" + h +
-                "/a.txt\n"
-                "    001.  Pendulum\n"
-                "    002.  Springs, first\n" +
-                h +
-                "/b.txt\n"
-                "    002.  Springs  (shadowed by " +
-                h + "/a.txt)\n" + s +
-                "/course.txt\n"
-                "    002.  Springs, course  (shadowed by " +
-                h +
-                "/a.txt)\n"
-                "    003.  Waves \n" +
-                s +
-                "/latin1.txt  (not used: line 1: byte 10 is not valid UTF-8)\n"
-                "The built-in bank\n"
-                "    001.  Part D  (shadowed by " +
-                h + "/a.txt)\n" + s +
-                "/course.txt:5: warning: blanks at the end of the heading; the record files "
-                "keep them as part of it\n" +
-                s +
-                "/latin1.txt:1: error: byte 10 is not valid UTF-8, so labdesk refuses the file; "
-                "save it as UTF-8\n" +
-                s +
-                "/latin1.txt:1: error: no assignment heading (a line such as \"001.  Part D\"), "
-                "so labdesk never uses this file\n");
+  // The expected listing names the folders as HOME, LOCAL and SYSTEM.
+  const auto listing = [&](const std::vector<fs::path>& folders) {
+    std::ostringstream out;
+    const int status = checkInstalledBanks(folders, out);
+    std::string text = out.str();
+    for (const auto& [folder, name] :
+         {std::pair{home, "HOME"}, std::pair{local, "LOCAL"}, std::pair{system, "SYSTEM"}}) {
+      for (std::size_t at = text.find(folder.string()); at != std::string::npos;
+           at = text.find(folder.string(), at)) {
+        text.replace(at, folder.string().size(), name);
+      }
+    }
+    return std::pair{status, text};
+  };
 
-  std::ostringstream none;
-  EXPECT_EQ(checkInstalledBanks({local}, none), 0);
-  EXPECT_EQ(none.str(),
-            "labdesk looks for bank files (*.txt, in name order) in these folders, in this "
-            "order:\n"
-            "  " +
-                l +
-                " (missing)\n"
-                "No bank files.\n"
-                "The built-in bank\n"
-                "    001.  Part D\n");
+  EXPECT_EQ(
+      listing({home, local, system}),
+      std::pair(
+          1,
+          std::string(
+              R"(labdesk looks for bank files (*.txt, in name order) in these folders, in this order:
+  HOME
+  LOCAL (missing)
+  SYSTEM
+HOME/a.txt
+    001.  Pendulum
+    002.  Springs, first
+HOME/b.txt
+    002.  Springs  (shadowed by HOME/a.txt)
+SYSTEM/course.txt
+    002.  Springs, course  (shadowed by HOME/a.txt)
+    003.  Waves 
+SYSTEM/latin1.txt  (not used: line 1: byte 10 is not valid UTF-8)
+SYSTEM/notes.txt  (holds no assignment heading)
+The built-in bank
+    001.  Part D  (shadowed by HOME/a.txt)
+SYSTEM/course.txt:5: warning: blanks at the end of the heading; the record files keep them as part of it
+SYSTEM/latin1.txt:1: error: byte 10 is not valid UTF-8, so labdesk refuses the file; save it as UTF-8
+SYSTEM/notes.txt:1: error: no assignment heading (a line such as "001.  Part D"), so labdesk never uses this file
+)")));
+
+  EXPECT_EQ(
+      listing({local}),
+      std::pair(
+          0,
+          std::string(
+              R"(labdesk looks for bank files (*.txt, in name order) in these folders, in this order:
+  LOCAL (missing)
+No bank files.
+The built-in bank
+    001.  Part D
+)")));
 }
 
 }  // namespace
