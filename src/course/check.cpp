@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "course/bank_check.h"
+#include "course/command_help.h"
 #include "course/commands.h"
 #include "questions/bank_files.h"
 
@@ -29,10 +30,7 @@ int checkCommand(const QStringList& arguments) {
     return 2;
   }
   if (parser.isSet(help)) {
-    std::fputs(
-        qUtf8Printable(parser.helpText().replace(QStringLiteral("labdesk-course [options]"),
-                                                 QStringLiteral("labdesk-course check [options]"))),
-        stdout);
+    std::fputs(qUtf8Printable(commandHelp(parser, "labdesk-course check [FILE...]")), stdout);
     return 0;
   }
 

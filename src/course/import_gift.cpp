@@ -8,6 +8,7 @@
 #include <string>
 
 #include "course/bank_check.h"
+#include "course/command_help.h"
 #include "course/commands.h"
 #include "course/gift_import.h"
 #include "runtime/text.h"
@@ -43,9 +44,8 @@ int importGiftCommand(const QStringList& arguments) {
     return usageError(parser.errorText());
   }
   if (parser.isSet(help)) {
-    std::fputs(qUtf8Printable(parser.helpText().replace(
-                   QStringLiteral("labdesk-course [options]"),
-                   QStringLiteral("labdesk-course import-gift [options]"))),
+    std::fputs(qUtf8Printable(commandHelp(
+                   parser, "labdesk-course import-gift FILE.gift --assignment N --title TEXT")),
                stdout);
     return 0;
   }

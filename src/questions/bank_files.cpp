@@ -202,7 +202,7 @@ BankFileReading readBankFile(const fs::path& file) {
   // Read no further than a bank can reach: a huge file is refused without reading it all.
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    const int error = errno;
+    const int error = errno != 0 ? errno : EACCES;
     return {{}, BankFileProblem{0, std::string("it cannot be read: ") + std::strerror(error)}};
   }
   std::string bytes;
