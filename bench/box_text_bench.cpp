@@ -66,6 +66,13 @@ class BareBox {
     settle();
     return secondsSince(start);
   }
+  // Puts `text` in front of what it shows and paints it; returns the seconds taken.
+  double insertAtStart(const QString& text) {
+    const Clock::time_point start = Clock::now();
+    QTextCursor(edit_.document()).insertText(text);
+    settle();
+    return secondsSince(start);
+  }
   int paints() const { return paints_.paints(); }
 
  private:
@@ -173,6 +180,39 @@ BENCHMARK(BM_DisplayEverything)
     ->Arg(50)
     ->Iterations(3)
     ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 2b. "display everything" again after one next-question click, against the cost of what changed:
+// the new entry put in front of the same history in a bare editor of the box's paragraph shape.
+void BM_DisplayEverythingAgain(benchmark::State& state) {
+  DesktopRun& run = runWithHistory(static_cast<std::size_t>(state.range(0)));
+  run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+  settle();
+  BareBox bare(run.window().textEdit(TextBox::question));
+  bare.show(paragraphShape(run.window().textEdit(TextBox::question)));
+
+  AgainstFloor timing;
+  for (auto _ : state) {
+    const std::size_t before = run.platform().boxText(TextBox::question).size();
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    settle();
+    const Clock::time_point start = Clock::now();
+    run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
+    settle();
+    const double seconds = secondsSince(start);
+    const SharedText shown = run.platform().boxText(TextBox::question);
+    const QString entry = editorText(shown.slice(0, shown.size() - before).str());
+    timing.add(state, seconds, bare.insertAtStart(entry));
+  }
+  if (run.troubled()) state.SkipWithError("the run did not go as expected");
+  timing.report(state);
+}
+BENCHMARK(BM_DisplayEverythingAgain)
+    ->ArgName("MB")
+    ->Arg(50)
+    ->Iterations(3)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -320,10 +360,13 @@ void BM_NextQuestionAfterEdit(benchmark::State& state) {
     settle();
   }
   QPlainTextEdit& box = edited.window().textEdit(TextBox::question);
+  QPlainTextEdit& untouchedBox = untouched.window().textEdit(TextBox::question);
   const std::size_t before = edited.platform().boxText(TextBox::question).size();
 
   SlowestAgainstFloor timing;
   for (auto _ : state) {
+    // Both boxes scrolled to their middle, so that both clicks show the box from its start again.
+    putCursorAt(untouchedBox, untouchedBox.document()->characterCount() / 2);
     putCursorAt(box, box.document()->characterCount() / 2);
     box.setFocus();
     timedKeystroke(box, Qt::Key_X, QStringLiteral("x"));

@@ -233,13 +233,15 @@ std::u16string fromEditorDocument(const QTextDocument& document) {
   return fromEditorBlocks(document.begin(), QTextBlock());
 }
 
-std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end) {
+std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end,
+                                std::vector<std::size_t>* starts) {
   std::u16string result;
   if (first.position() == 0 && !end.isValid()) {
     result.reserve(static_cast<std::size_t>(first.document()->characterCount()));
   }
   for (QTextBlock block = first; block.isValid() && block != end; block = block.next()) {
     if (block != first && !beginsAtSoftBreak(block)) result += u"\r\n";
+    if (starts != nullptr) starts->push_back(result.size());
     const QString text = block.text();
     const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
                                    static_cast<std::size_t>(text.size()));
@@ -258,6 +260,10 @@ std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end) 
 
 int sourceOffset(const QTextBlock& block) {
   return block.userState();
+}
+
+void setSourceOffset(QTextBlock block, std::size_t offset) {
+  block.setUserState(offset <= INT_MAX ? static_cast<int>(offset) : -1);
 }
 
 bool beginsAtSoftBreak(const QTextBlock& block) {

@@ -18,6 +18,7 @@
 #include <QtGlobal>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTextBlock;
 class QTextCursor;
@@ -48,11 +49,15 @@ bool isLongerThanAParagraph(const QTextBlock& block);
 std::u16string fromEditorDocument(const QTextDocument& document);
 
 // The same for the paragraphs from `first` up to `end` (an invalid block: to the document's end),
-// without the line break in front of `first`.
-std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end);
+// without the line break in front of `first`. With `starts`, also where each paragraph read
+// begins in the text returned.
+std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end,
+                                std::vector<std::size_t>* starts = nullptr);
 
 // Where the paragraph begins in the box's text as it was shown by appends, when it was not made
 // by an edit since; -1 when not known.
 int sourceOffset(const QTextBlock& block);
+// Records where the paragraph begins in the box's text (-1: not known).
+void setSourceOffset(QTextBlock block, std::size_t offset);
 
 }  // namespace labdesk

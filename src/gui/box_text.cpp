@@ -56,28 +56,38 @@ SharedText BoxText::text() const {
 SharedText BoxText::withEditsReadBack() const {
   const QTextDocument& document = *edit_.document();
   // The nearest paragraphs around the edits that were shown by appends and not edited since:
-  // their text is that of `shown_` from their source offset on.
-  QTextBlock first = document.findBlock(editedFrom_);
+  // their text is that of `shown_` from their source offset on. Neither line break around such a
+  // paragraph was touched, since one removed joins the paragraphs on either side of it as one that
+  // may keep either paragraph's source offset.
+  QTextBlock first = document.findBlock(editedFrom_).previous();
   while (first.isValid() && sourceOffset(first) < 0) first = first.previous();
   QTextBlock after = document.findBlock(editedTo_).next();
   while (after.isValid() && sourceOffset(after) < 0) after = after.next();
 
-  SharedText text;
-  if (first.isValid()) {
-    text = shown_.slice(0, static_cast<std::size_t>(sourceOffset(first)));
-  } else {
-    first = document.begin();
+  const std::size_t prefix = first.isValid() ? static_cast<std::size_t>(sourceOffset(first)) : 0;
+  if (!first.isValid()) first = document.begin();
+  SharedText text = shown_.slice(0, prefix);
+  if (!after.isValid()) {
+    // Edited up to the end, as an answer typed on is: the text read back becomes the text shown,
+    // its paragraphs record where they begin in it, and the next read costs the next edits alone.
+    std::vector<std::size_t> starts;
+    text += fromEditorBlocks(first, after, &starts);
+    std::size_t index = 0;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+      setSourceOffset(block, prefix + starts[index++]);
+    }
+    shown_ = text;
+    editedFrom_ = editedTo_ = -1;
+    return text;
   }
   text += fromEditorBlocks(first, after);
-  if (after.isValid()) {
-    std::size_t tail = static_cast<std::size_t>(sourceOffset(after));
-    if (!beginsAtSoftBreak(after)) {
-      // The line break in front, exactly as it was set.
-      const std::u16string breakBefore = shown_.slice(tail >= 2 ? tail - 2 : 0, tail).str();
-      tail -= breakBefore.ends_with(u"\r\n") ? 2 : 1;
-    }
-    text += shown_.slice(tail, shown_.size());
+  std::size_t tail = static_cast<std::size_t>(sourceOffset(after));
+  if (!beginsAtSoftBreak(after)) {
+    // The line break in front, exactly as it was set.
+    const std::u16string breakBefore = shown_.slice(tail >= 2 ? tail - 2 : 0, tail).str();
+    tail -= breakBefore.ends_with(u"\r\n") ? 2 : 1;
   }
+  text += shown_.slice(tail, shown_.size());
   return text;
 }
 
@@ -100,7 +110,7 @@ void BoxText::append(const SharedText& more) {
   showFromStart();
   settingText_ = false;
   // What the student edited is kept, and the text goes on after it.
-  if (editedReadBack_) edited_ += more;
+  if (editedFrom_ >= 0 && editedReadBack_) edited_ += more;
   shown_ += more;
 }
 

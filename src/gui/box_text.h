@@ -34,12 +34,13 @@ class BoxText : public QObject {
   bool lastParagraphBelowView() const;
 
   QPlainTextEdit& edit_;
-  // The text set and appended since, which the paragraphs' source offsets refer to.
-  SharedText shown_;
-  // Where the user has edited the editor's document since the text was set: from `editedFrom_`
-  // up to `editedTo_`, positions in the document as it is now; none while `editedFrom_` < 0.
-  int editedFrom_ = -1;
-  int editedTo_ = -1;
+  // The text set and appended since, which the paragraphs' source offsets refer to; an edit read
+  // back up to the end becomes part of it.
+  mutable SharedText shown_;
+  // Where the user has edited the editor's document since `shown_`: from `editedFrom_` up to
+  // `editedTo_`, positions in the document as it is now; none while `editedFrom_` < 0.
+  mutable int editedFrom_ = -1;
+  mutable int editedTo_ = -1;
   // The text with the edits read back, kept until the next edit.
   mutable SharedText edited_;
   mutable bool editedReadBack_ = false;

@@ -59,7 +59,21 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
   const std::size_t start = bytes.size();
   bytes.resize(start + text.size());
   std::size_t written = start;
+  constexpr std::size_t kRun = 32;
   for (std::size_t i = 0; i < text.size();) {
+    if (text.size() - i >= kRun) {
+      // Plain ASCII, the most of any text, a run at a time.
+      char16_t any = 0;
+      for (std::size_t k = 0; k < kRun; ++k) any = static_cast<char16_t>(any | text[i + k]);
+      if (any < 0x80) {
+        for (std::size_t k = 0; k < kRun; ++k) {
+          bytes[written + k] = static_cast<char>(text[i + k]);
+        }
+        i += kRun;
+        written += kRun;
+        continue;
+      }
+    }
     const char16_t unit = text[i];
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
       bytes[written++] = static_cast<char>(unit);

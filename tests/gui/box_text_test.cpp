@@ -462,6 +462,18 @@ class EditedBoxTest : public BoxTextTest {
     return found.selectionStart();
   }
 
+  // Where in the box's text the editor's `position` stands: what a copy from the start up to it
+  // holds, each line break CR LF.
+  std::size_t textOffsetOf(TextBox box, int position) {
+    BoxEdit& edit = window.textEdit(box);
+    QTextCursor upTo(edit.document());
+    upTo.setPosition(position, QTextCursor::KeepAnchor);
+    edit.setTextCursor(upTo);
+    edit.copy();
+    const QString before = QGuiApplication::clipboard()->text();
+    return static_cast<std::size_t>(before.size() + before.count(u'\n'));
+  }
+
   // No paragraph is longer than the box lays one out, and the box shows and copies its text.
   void expectShortParagraphsShowing(TextBox box, const std::u16string& text) {
     for (const auto& [paragraph, continues] : paragraphs(box)) {
@@ -573,6 +585,16 @@ TEST_F(EditedBoxTest, EditsReadBackAmidTheTextSet) {
     };
     typeBefore(u"@middle", "M");
     EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
+    // Backspace at the start of a paragraph joins it to the one before, here one well after the
+    // paragraph with the lone line breaks.
+    QTextBlock joined = window.textEdit(box).document()->findBlockByNumber(4);
+    while (beginsAtSoftBreak(joined)) joined = joined.next();
+    // The copy holds the lone CR and LF as line breaks, each one character in the text.
+    const std::size_t joinedAt = textOffsetOf(box, joined.position()) - 2;
+    placeCursor(box, joined.position());
+    type(box, Qt::Key_Backspace);
+    expected.erase(joinedAt - 2, 2);
+    EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
     typeBefore(u"@start", "S");
     typeBefore(u"@end", "E");
     EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
@@ -598,6 +620,33 @@ TEST_F(EditedBoxTest, EditsReadBackAmidTheTextSet) {
     type(box, Qt::Key_Backspace);
     EXPECT_EQ(differenceOf(platform.boxText(box), expected), "");
   }
+}
+
+// An answer read back while the student goes on typing and pasting, as the drafts read it, reads
+// back whole each time, whatever was read before.
+TEST_F(EditedBoxTest, AnAnswerTypedOnReadsBackAfterEveryRead) {
+  const std::u16string report = longLine(30'000);
+  platform.setBoxText(TextBox::answer, u"Answer:\r\n");
+  window.textEdit(TextBox::answer).moveCursor(QTextCursor::End);
+  paste(TextBox::answer, report);
+  std::u16string expected = u"Answer:\r\n" + report;
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::answer), expected), "");
+  type(TextBox::answer, Qt::Key_Return, "\r");
+  type(TextBox::answer, Qt::Key_A, "a");
+  expected += u"\r\na";
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::answer), expected), "");
+  platform.appendBoxText(TextBox::answer, u" appended\r\n");
+  expected += u" appended\r\n";
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::answer), expected), "");
+  const std::size_t middle = textOffsetOf(TextBox::answer, 3000);
+  placeCursor(TextBox::answer, 3000);
+  paste(TextBox::answer, u"in\r\nthe middle");
+  expected.insert(middle, u"in\r\nthe middle");
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::answer), expected), "");
+  window.textEdit(TextBox::answer).moveCursor(QTextCursor::End);
+  type(TextBox::answer, Qt::Key_Z, "z");
+  expected += u"z";
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::answer), expected), "");
 }
 
 }  // namespace
