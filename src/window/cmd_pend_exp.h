@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "runtime/numbered_files.h"
 #include "text/shared_text.h"
+#include "window/draft.h"
 
 namespace labdesk {
 
@@ -51,6 +52,7 @@ class cmd_pend_exp {
   void cmd_save_as_notes_Click();          // record/
   void cmdNextQuestion_Click();            // questions/
   void Form_Load();                        // window/
+  void Form_Unload();                      // window/ (the window's close control)
   void tmr_pend_exp_Timer();               // tools/
 
   // ---- The event loop's side (defined in window/) -----------------------------------------
@@ -59,6 +61,13 @@ class cmd_pend_exp {
   // and the window goes on. Once the program has ended, nothing runs.
   void dispatch(void (cmd_pend_exp::*handler)());
   bool ended() const { return ended_; }
+
+  // ---- Drafts (defined in window/) ----------------------------------------------------------
+  // Run by the desktop at most a second after the student typed in the answer box: the draft
+  // follows the box.
+  void keepDraft();
+  // Run by the desktop when the drafts folder found a problem in the background.
+  void reportDraftProblem();
 
  private:
   friend class RunStateProbe;  // tests only
@@ -73,6 +82,19 @@ class cmd_pend_exp {
   // invalid-assignment message and ends the program; any other the general error message.
   void reportFailure(const Failure& failure);
   [[noreturn]] void endProgram();
+
+  // The draft of the answer box, for this student and assignment. Offered back at the end of
+  // start-up; from then on it follows the box.
+  void offerDraftBack();
+  // The box's text was recorded or emptied: its draft goes.
+  void removeDraft();
+  // The reminder is about to take the place of text the student typed and did not record: the
+  // text is set aside, never lost.
+  void setTypedTextAside();
+  Draft draftOf(const SharedText& box);
+  // The program ends: the box's text is kept, and written, before it does.
+  void keepDraftAtEnd();
+  void showDraftProblem(int error, const std::string& path);
 
   // ---- defined in questions/ --------------------------------------------------------------
   bool beginsWithRoutineMarker(const std::u16string& line);
@@ -93,6 +115,9 @@ class cmd_pend_exp {
   FileTable files;
   std::vector<std::u16string> bankSource;
   bool ended_ = false;
+  std::string draftName;  // empty until start-up is done: no drafts before
+  bool draftKept = false;
+  bool draftProblemShown = false;
 
   std::u16string questionText;
   int sentenceStart = 0;  // never set: empty, which counts as 0
