@@ -1,6 +1,7 @@
 // Everything the window class reaches outside itself goes through this one interface: dialogs,
 // the controls' texts, picture boxes, the timer, the clipboard, the alert, the clock, the random
-// source, host files, the drafts folder and ending the program. The Qt desktop implements it; tests use a fake.
+// source, host files, the drafts folder and ending the program. The Qt desktop implements it; tests
+// use a fake.
 #pragma once
 
 #include <string>

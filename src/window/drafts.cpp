@@ -51,8 +51,8 @@ void cmd_pend_exp::keepDraft() {
 }
 
 Draft cmd_pend_exp::draftOf(const SharedText& box) {
-  return {studentName,  assignmentNumber, platform.currentDate(),
-          platform.currentTime(), currentLine,      box.str()};
+  return {studentName, assignmentNumber, platform.currentDate(), platform.currentTime(),
+          currentLine, box.str()};
 }
 
 void cmd_pend_exp::removeDraft() {

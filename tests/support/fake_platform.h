@@ -49,8 +49,8 @@ class FaultyHostFiles : public PosixHostFiles {
 class FakeDraftFiles : public DraftFiles {
  public:
   std::map<std::string, std::string> files;  // by name, "set-aside/" included
-  int replacements = 0;                       // replace() calls
-  int finishes = 0;                           // finish() calls
+  int replacements = 0;                      // replace() calls
+  int finishes = 0;                          // finish() calls
 
   // Every write (replace and add) fails with `error` and leaves the files as they were.
   void failWrites(int error) { writeError_ = error; }
@@ -94,8 +94,8 @@ class FakePlatform : public Platform {
   bool clipboardBroken = false;  // using the clipboard raises a failure
 
   // ---- What happened ------------------------------------------------------------------------
-  std::vector<std::u16string> prompts;   // input box prompts, in order
-  std::vector<std::u16string> messages;  // message box texts, in order
+  std::vector<std::u16string> prompts;    // input box prompts, in order
+  std::vector<std::u16string> messages;   // message box texts, in order
   std::vector<std::u16string> questions;  // question box texts, in order
   std::deque<bool> yesNoAnswers;          // question box answers in order (true: Yes)
   std::map<TextBox, std::u16string> boxes{{TextBox::question, u""}, {TextBox::answer, u" "}};
