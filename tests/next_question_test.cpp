@@ -43,6 +43,9 @@ TEST(NextQuestion, WalksTheStoredBankAndEndsAfterTheLastQuestion) {
     run.clickNextQuestion();
     shown += entry;
     EXPECT_EQ(run.questionBox(), shown);
+    // However large the box grows, a question costs only itself: the box is appended to.
+    EXPECT_EQ(run.fake.lastBoxChange[TextBox::question],
+              testing::FakePlatform::BoxChange::appended);
     EXPECT_EQ(run.probe.entryText(), shown);
     EXPECT_EQ(run.probe.questionText(), u"");
     EXPECT_EQ(run.probe.lineIndex(), expectedIndex);
