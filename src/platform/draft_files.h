@@ -11,10 +11,10 @@ namespace labdesk {
 
 class DraftFiles {
  public:
-  // What went wrong with a file: an errno value (0: nothing) and the file's host path.
+  // What went wrong with a file: its host path and why, in words; no reason: nothing.
   struct Problem {
-    int error = 0;
     std::string path;
+    std::string reason;
   };
 
   virtual ~DraftFiles() = default;
@@ -31,7 +31,7 @@ class DraftFiles {
   virtual void finish() = 0;
   // Reads the file once everything asked so far is done. Returns errno, ENOENT when missing.
   virtual int read(const std::string& name, std::string& bytes) = 0;
-  // The first problem since the last call; error 0 when there was none.
+  // The first problem since the last call; an empty reason when there was none.
   virtual Problem takeProblem() = 0;
   // The folder's host path, for what the student is told.
   virtual std::string folder() const = 0;

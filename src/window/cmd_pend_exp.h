@@ -94,7 +94,7 @@ class cmd_pend_exp {
   Draft draftOf(const SharedText& box);
   // The program ends: the box's text is kept, and written, before it does.
   void keepDraftAtEnd();
-  void showDraftProblem(int error, const std::string& path);
+  void showDraftProblem(const DraftFiles::Problem& problem);
 
   // ---- defined in questions/ --------------------------------------------------------------
   bool beginsWithRoutineMarker(const std::u16string& line);

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <system_error>
 #include <vector>
 
 #include "runtime/text.h"
@@ -178,9 +177,9 @@ std::u16string offerText(const Draft& draft) {
   return text;
 }
 
-std::u16string draftProblemMessage(int error, std::string_view path) {
+std::u16string draftProblemMessage(std::string_view path, std::string_view reason) {
   return u"labdesk cannot keep a copy of what you type in the answer box (" + fromUtf8(path) +
-         u": " + fromUtf8(std::generic_category().message(error)) +
+         u": " + fromUtf8(reason) +
          u").  Your text stays in the answer box, but if the program ends before you record it "
          u"with \"Enter Response\" or \"Save as Notes\", it is lost.";
 }

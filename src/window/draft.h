@@ -42,6 +42,6 @@ std::string setAsideFileName(std::string_view draftName, const Draft& draft);
 std::u16string offerText(const Draft& draft);
 
 // What the student is told, once, when drafts cannot be written: where and why.
-std::u16string draftProblemMessage(int error, std::string_view path);
+std::u16string draftProblemMessage(std::string_view path, std::string_view reason);
 
 }  // namespace labdesk

@@ -1,6 +1,7 @@
 // The answer box's draft: offered back at start-up, kept while the student types, removed once
 // the text is recorded or cleared, written before the program ends.
 #include <cerrno>
+#include <system_error>
 
 #include "window/cmd_pend_exp.h"
 #include "window/draft.h"
@@ -14,7 +15,7 @@ void cmd_pend_exp::offerDraftBack() {
   const int error = drafts.read(draftName, bytes);
   if (error == ENOENT) return;
   if (error != 0) {
-    showDraftProblem(error, drafts.folder() + "/" + draftName);
+    showDraftProblem({drafts.folder() + "/" + draftName, std::generic_category().message(error)});
     return;
   }
 
@@ -83,14 +84,14 @@ void cmd_pend_exp::keepDraftAtEnd() {
 
 void cmd_pend_exp::reportDraftProblem() {
   const DraftFiles::Problem problem = platform.draftFiles().takeProblem();
-  if (problem.error != 0) showDraftProblem(problem.error, problem.path);
+  if (!problem.reason.empty()) showDraftProblem(problem);
 }
 
-void cmd_pend_exp::showDraftProblem(int error, const std::string& path) {
+void cmd_pend_exp::showDraftProblem(const DraftFiles::Problem& problem) {
   // Once a run: the student knows, and typing goes on.
   if (draftProblemShown) return;
   draftProblemShown = true;
-  platform.messageBox(draftProblemMessage(error, path));
+  platform.messageBox(draftProblemMessage(problem.path, problem.reason));
 }
 
 }  // namespace labdesk

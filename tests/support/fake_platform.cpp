@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,7 +84,7 @@ int FaultyHostFiles::sysFsync(int fd) {
 void FakeDraftFiles::replace(std::string name, std::string bytes) {
   ++replacements;
   if (writeError_ != 0) {
-    if (problem_.error == 0) problem_ = {writeError_, folder() + "/" + name};
+    if (problem_.reason.empty()) problem_ = {folder() + "/" + name, std::strerror(writeError_)};
     return;
   }
   files[std::move(name)] = std::move(bytes);
@@ -91,7 +92,7 @@ void FakeDraftFiles::replace(std::string name, std::string bytes) {
 
 void FakeDraftFiles::add(std::string name, std::string bytes) {
   if (writeError_ != 0) {
-    if (problem_.error == 0) problem_ = {writeError_, folder() + "/" + name};
+    if (problem_.reason.empty()) problem_ = {folder() + "/" + name, std::strerror(writeError_)};
     return;
   }
   const std::size_t dot = name.rfind('.');
