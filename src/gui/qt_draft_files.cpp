@@ -157,11 +157,19 @@ std::string QtDraftFiles::perform(const Task& task, std::string& path) {
   QSaveFile file(qPath(path));
   if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
   const qint64 size = static_cast<qint64>(task.bytes.size());
-  if (file.write(task.bytes.data(), size) != size || !file.commit()) {
+  if (file.write(task.bytes.data(), size) != size || !file.flush()) {
     const std::string reason = file.errorString().toStdString();
     file.cancelWriting();
     return reason.empty() ? std::generic_category().message(EIO) : reason;
   }
+  // QSaveFile renames the new file over the old one even when syncing it failed, and a crash
+  // could then leave neither; so the new file is synced here, and dropped if that fails.
+  if (::fsync(file.handle()) != 0) {
+    const std::string reason = std::generic_category().message(errno);
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString().toStdString();
   syncFolder(folder);
   return {};
 }
