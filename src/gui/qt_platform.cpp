@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
 #include "gui/first_paint_preparer.h"
 #include "gui/main_window.h"
@@ -70,10 +71,14 @@ bool QtPlatform::runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)())
   return true;
 }
 
-void QtPlatform::connectHandlers(cmd_pend_exp& form) {
-  for (const ClickBinding& binding : clickBindings()) {
+void QtPlatform::connectHandlers(cmd_pend_exp& form, std::span<const ClickBinding> bindings) {
+  for (const ClickBinding& binding : bindings) {
     QAbstractButton* button = window_->button(binding.control);
-    if (button == nullptr) continue;
+    // A binding that finds no button is a slip in the tables, never a control to pass over.
+    if (button == nullptr) {
+      throw std::logic_error("a click is bound to \"" + std::string(binding.control) +
+                             "\", which is no button of the window");
+    }
     QObject::connect(button, &QAbstractButton::clicked, window_.get(),
                      [this, &form, handler = binding.handler] { runHandler(form, handler); });
   }

@@ -4,17 +4,18 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "runtime/random_source.h"
+#include "window/events.h"
 
 namespace labdesk {
 
 class MainWindow;
 class QtDraftFiles;
-class cmd_pend_exp;
 
 struct QtPlatformOptions {
   // Where the program's drives lie on this host; empty: the user's data folder.
@@ -38,8 +39,10 @@ class QtPlatform : public Platform {
   // Returns whether the handler ran.
   bool runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)());
   // The buttons' clicks, the timer's ticks, the window's close control, the pauses in typing and
-  // the drafts folder's problems run their handlers.
-  void connectHandlers(cmd_pend_exp& form);
+  // the drafts folder's problems run their handlers. std::logic_error when a binding names no
+  // button of the window.
+  void connectHandlers(cmd_pend_exp& form,
+                       std::span<const ClickBinding> bindings = clickBindings());
 
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
