@@ -33,6 +33,7 @@ void BoxText::noteChange(int from, int removed, int added) {
     return;
   }
   editedReadBack_ = false;
+  emit edited();
   if (editedFrom_ < 0) {
     editedFrom_ = from;
     editedTo_ = from + added;

@@ -24,6 +24,10 @@ class BoxText : public QObject {
   // whatever the user has edited.
   void append(const SharedText& more);
 
+ signals:
+  // The user changed the text: typed, deleted, pasted, undid.
+  void edited();
+
  private:
   void noteChange(int from, int removed, int added);
   // Puts `more` after the text shown, which is `shown_` where the user has not edited it.

@@ -296,6 +296,16 @@ std::string toUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // A run of ASCII, most of any text, goes over in one step.
+    std::size_t end = i;
+    while (end < text.size() && text[end] < 0x80) ++end;
+    if (end != i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+      i = end;
+      continue;
+    }
     const char32_t code = nextCodePoint(text, i);
     // A lone surrogate has no UTF-8 form.
     appendUtf8(out, code >= 0xD800 && code <= 0xDFFF ? char32_t{kReplacement} : code);
