@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "gui/app_icon.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "platform/drive_paths.h"
@@ -147,7 +146,6 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication application(argc, argv);
-  QApplication::setWindowIcon(labdesk::labdeskIcon());
 
   labdesk::QtPlatform platform;
   labdesk::cmd_pend_exp form(platform);

@@ -52,6 +52,8 @@ QtPlatform::QtPlatform(QtPlatformOptions options)
     : window_(std::make_unique<MainWindow>()),
       files_(options.dataRoot.empty() ? defaultDataRoot() : std::move(options.dataRoot)),
       end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
+  // The dialogs carry the window's icon.
+  QApplication::setWindowIcon(window_->windowIcon());
 }
 
 QtPlatform::~QtPlatform() = default;
