@@ -215,9 +215,7 @@ TEST_F(AccessibilityTest, EveryControlIsDescribedAndNamedApart) {
 }
 
 TEST_F(AccessibilityTest, WindowAndDialogsCarryTheIcon) {
-  EXPECT_FALSE(window.windowIcon().isNull());
-  EXPECT_FALSE(window.windowIcon().availableSizes().isEmpty() &&
-               window.windowIcon().name().isEmpty());
+  EXPECT_FALSE(window.windowIcon().pixmap(64).isNull());
   EXPECT_EQ(QApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
 }
 
