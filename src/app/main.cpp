@@ -8,12 +8,14 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "platform/drive_paths.h"
+#include "questions/bank_files.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 #include "window/folders.h"
@@ -47,6 +49,10 @@ QString hostPathOf(std::u16string_view windowsPath, const std::string& dataRoot)
 
 QString filesHelp() {
   const std::string dataRoot = labdesk::defaultDataRoot();
+  QStringList banks;
+  for (const std::filesystem::path& folder : labdesk::assignmentFolders()) {
+    banks << QStringLiteral("    %1\n").arg(QString::fromStdString(folder.string()));
+  }
   return QStringLiteral(
              "\nFiles:\n"
              "  Working at home (first answer 1), your record files are in\n"
@@ -55,10 +61,13 @@ QString filesHelp() {
              "    %2\n"
              "  Each drive letter of the program's Windows folders is a folder under\n"
              "  $XDG_DATA_HOME/labdesk/drives (default ~/.local/share/labdesk/drives).\n"
+             "  Assignments are read from the *.txt files in these folders, in this order,\n"
+             "  and then from the assignment built in:\n"
+             "%3"
              "\nKeyboard: Tab moves through the window, Space or Enter presses a button; the\n"
              "  buttons' tooltips show their shortcuts (man labdesk lists them).\n")
       .arg(hostPathOf(labdesk::kDefaultFolder, dataRoot),
-           hostPathOf(labdesk::kNetworkFolder, dataRoot));
+           hostPathOf(labdesk::kNetworkFolder, dataRoot), banks.join(QString()));
 }
 
 QString toolkitHelp() {
@@ -148,7 +157,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
 
   labdesk::QtPlatform platform;
-  labdesk::cmd_pend_exp form(platform);
+  labdesk::cmd_pend_exp form(platform,
+                             labdesk::cmd_pend_exp::BankFolders{labdesk::assignmentFolders()});
   platform.connectHandlers(form);
 
   platform.runHandler(form, labdesk::kLoadHandler);
