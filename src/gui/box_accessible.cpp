@@ -264,7 +264,7 @@ void BoxAccessible::replaceText(int startOffset, int endOffset, const QString& t
   cursor.insertText(text);
 }
 
-void installBoxAccessibility() {
+void installAccessibleInterfaces() {
   static const bool installed = [] {
     QAccessible::installFactory(accessibleFactory);
     return true;

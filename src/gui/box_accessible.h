@@ -56,6 +56,6 @@ class BoxAccessible : public QAccessibleWidget,
 };
 
 // Gives the boxes their interface, and the main window the role of a frame; idempotent.
-void installBoxAccessibility();
+void installAccessibleInterfaces();
 
 }  // namespace labdesk

@@ -103,7 +103,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   dotsPerInch_ = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
 
-  installBoxAccessibility();
+  installAccessibleInterfaces();
   setWindowTitle(qStringOf(kWindowTitle));
   setWindowIcon(labdeskIcon());
   setFont(controlFont());
