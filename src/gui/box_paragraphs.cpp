@@ -280,8 +280,10 @@ std::u16string fromEditorDocument(const QTextDocument& document) {
 std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end,
                                 std::vector<std::size_t>* starts) {
   const QTextDocument& document = *first.document();
-  return textBetween(document, first.position(),
-                     end.isValid() ? end.position() - 1 : endPosition(document), u"\r\n", starts);
+  const int to = end.isValid() ? end.position() - 1 : endPosition(document);
+  // An empty paragraph alone: nothing to read, yet it begins the text.
+  if (starts != nullptr && to <= first.position()) starts->push_back(0);
+  return textBetween(document, first.position(), to, u"\r\n", starts);
 }
 
 int sourceOffset(const QTextBlock& block) {

@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "gui/box_paragraphs.h"
 
@@ -75,7 +77,8 @@ SharedText BoxText::withEditsReadBack() const {
     text += fromEditorBlocks(first, after, &starts);
     std::size_t index = 0;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-      setSourceOffset(block, prefix + starts[index++]);
+      // Each paragraph read has its start; one not read, were there any, is not known.
+      setSourceOffset(block, index < starts.size() ? prefix + starts[index++] : SIZE_MAX);
     }
     shown_ = text;
     editedFrom_ = editedTo_ = -1;
