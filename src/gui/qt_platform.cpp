@@ -78,7 +78,8 @@ void endProcess() {
 
 QtPlatform::QtPlatform(QtPlatformOptions options)
     : window_(std::make_unique<MainWindow>()),
-      files_(options.dataRoot.empty() ? defaultDataRoot() : std::move(options.dataRoot)),
+      files_(options.dataRoot.empty() ? PosixHostFiles(defaultDataRoot(), defaultStateRoot())
+                                      : PosixHostFiles(std::move(options.dataRoot))),
       end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
 }
 

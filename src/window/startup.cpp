@@ -4,6 +4,7 @@
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
+#include "window/messages.h"
 
 namespace labdesk {
 namespace {
@@ -42,6 +43,11 @@ std::u16string padToThree(const std::u16string& text) {
 }  // namespace
 
 void cmd_pend_exp::prepareRun() {
+  // Blocks a run before left unfinished are settled before anything else is written.
+  if (const std::vector<RepairedFile> repairs = platform.hostFiles().recoverUnfinishedBlocks();
+      !repairs.empty()) {
+    platform.messageBox(repairMessage(repairs));
+  }
   platform.seedRandom(platform.secondsSinceMidnight());
   platform.hostFiles().createFolder(kDefaultFolder);
   try {
