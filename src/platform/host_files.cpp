@@ -283,8 +283,14 @@ bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
 
 // Where a block stands in one of its files.
 struct Standing {
-  enum class Kind { absent, torn, whole, foreign } kind = Kind::foreign;
-  std::uint64_t present = 0;  // bytes of the block already in the file
+  enum class Kind {
+    absent,        // none of it
+    torn,          // a first part of it ends the file
+    whole,         // all of it, maybe followed by other blocks
+    tornFollowed,  // a first part of it, and then bytes that are not its own
+    foreign,       // what stands where it would begin is not its own
+  } kind = Kind::foreign;
+  std::uint64_t present = 0;  // bytes of the block in the file
   bool atEnd = false;         // nothing follows the block's bytes
 };
 
@@ -296,13 +302,13 @@ Standing standingOf(const PosixHostFiles::HeldFile& file) {
   if (size < file.sizeBefore) return standing;
   const std::uint64_t after = size - file.sizeBefore;
   if (after == 0) return {Standing::Kind::absent, 0, true};
-  const std::size_t compared =
-      static_cast<std::size_t>(std::min<std::uint64_t>(after, file.bytes.size()));
+  const auto compared = static_cast<std::size_t>(std::min<std::uint64_t>(after, file.bytes.size()));
   std::string found;
-  if (!readAt(file.fd, file.sizeBefore, compared, found) ||
-      std::string_view(file.bytes).substr(0, compared) != found) {
-    return standing;
-  }
+  if (!readAt(file.fd, file.sizeBefore, compared, found)) return standing;
+  std::size_t same = 0;
+  while (same < compared && found[same] == file.bytes[same]) ++same;
+  if (same == 0) return standing;
+  if (same < compared) return {Standing::Kind::tornFollowed, same, false};
   if (compared < file.bytes.size()) return {Standing::Kind::torn, compared, true};
   return {Standing::Kind::whole, compared, after == compared};
 }
@@ -425,7 +431,7 @@ int PosixHostFiles::resolve(std::vector<HeldFile>& held, bool preferCutBack,
   for (const HeldFile& file : held) {
     standings.push_back(standingOf(file));
     const Standing& standing = standings.back();
-    if (standing.kind == Standing::Kind::torn || standing.kind == Standing::Kind::whole) {
+    if (standing.present > 0) {
       reached = true;
       if (!standing.atEnd) canCutBack = false;
     }
@@ -439,7 +445,7 @@ int PosixHostFiles::resolve(std::vector<HeldFile>& held, bool preferCutBack,
   for (std::size_t i = 0; i < held.size(); ++i) {
     const HeldFile& file = held[i];
     const Standing& standing = standings[i];
-    if (standing.kind == Standing::Kind::foreign) {
+    if (standing.kind == Standing::Kind::foreign || standing.kind == Standing::Kind::tornFollowed) {
       note(file, RepairedFile::Outcome::leftAlone);
       continue;
     }

@@ -4,6 +4,7 @@
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
+#include "window/file_names.h"
 #include "window/messages.h"
 
 namespace labdesk {
@@ -20,18 +21,6 @@ constexpr std::u16string_view kAnswerPrompt =
     u"errors you makde, and by explaining how you can make use of the insight or how you now know "
     u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
     u"you have related to the problem or series of problems.";
-
-// The student's name as it stands in the record file names: each blank becomes "_", and so does
-// every character that a file name cannot hold or that would lead out of the working folder.
-std::u16string fileNamePart(std::u16string_view name) {
-  std::u16string part(name);
-  for (char16_t& c : part) {
-    const bool unsafe = c == u' ' || c < 32 || c == 127 ||
-                        std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
-    if (unsafe) c = u'_';
-  }
-  return part;
-}
 
 // Short numbers are padded to three characters: "7" -> "007", "12" -> "012".
 std::u16string padToThree(const std::u16string& text) {
@@ -69,7 +58,7 @@ void cmd_pend_exp::prepareRun() {
         u"Your initials (use all 3 initials and always use the same three initials when "
         u"submitting work):  ");
 
-    const std::u16string nameInFiles = fileNamePart(studentName);
+    const std::u16string nameInFiles = nameInFileNames(studentName);
     const std::u16string date = platform.currentDate();
     masterFileName = workFolder + u"\\masterFile_" + nameInFiles + u".txt";
     sendFileName = workFolder + u"\\send_" + std::u16string(leftChars(date, 2)) +
