@@ -16,8 +16,8 @@ void cmd_pend_exp::cmdNextQuestion_Click() {
     }
     entryText = platform.boxText(TextBox::question);
     entryText += questionText;
+    platform.appendBoxText(TextBox::question, questionText);
     questionText.clear();
-    platform.setBoxText(TextBox::question, entryText);
   } catch (const Failure& failure) {
     reportFailure(failure);
   }

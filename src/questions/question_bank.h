@@ -10,9 +10,6 @@ namespace labdesk {
 // The stored bank's lines in order; loadQuestionBank puts them in entries 1 to 12.
 std::vector<std::u16string> storedQuestionBank();
 
-// The marker character that begins question marker and routine lines (the grave accent).
-inline constexpr char16_t kMarkerCharacter = u'`';
-
 // How question marker lines ("`q007 ...") and routine lines ("`routine graph1") begin, in lower
 // case; a line is compared after lower-casing its beginning.
 inline constexpr std::u16string_view kQuestionMarker = u"`q";
