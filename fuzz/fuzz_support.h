@@ -43,6 +43,7 @@ class FilesOnlyPlatform : public Platform {
   void messageBox(const std::u16string&) override {}
   SharedText boxText(TextBox) override { return {}; }
   void setBoxText(TextBox, const SharedText&) override {}
+  void appendBoxText(TextBox, const SharedText&) override {}
   void setPictureScaleHeight(PictureBox, double) override {}
   void setPictureScaleWidth(PictureBox, double) override {}
   void drawCircle(PictureBox, double, double, double) override {}

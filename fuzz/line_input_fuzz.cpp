@@ -6,6 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static labdesk::PosixHostFiles host(labdesk::fuzz::temporaryRoot());
+  static const bool folderMade = (host.createFolder(u"c:\\"), true);
+  static_cast<void>(folderMade);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   host.replaceWhole(u"c:\\lines.txt", bytes);
   labdesk::FileTable files(host);

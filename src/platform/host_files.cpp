@@ -172,11 +172,19 @@ bool lockedByAnother(int fd) {
 }
 
 // ---- Intents ----------------------------------------------------------------------------------
-// An intent file holds, for one block: a header line, the number of files, one line per file
-// (length before, block length, host path length, program path length in UTF-16 units), then
-// each file's host path, program path (UTF-16LE) and block bytes, and last a line with a hash of
-// everything before it. A torn or foreign file fails to parse and is ignored: a block is only
-// written once its intent is whole on the disk.
+// An intent begins with a line giving the length of what follows: a header line, the number of
+// files, one line per file (length before, block length, host path length, program path length in
+// UTF-16 units), then each file's host path, program path (UTF-16LE) and block bytes, and last a
+// line with a hash of everything before it since the header. Bytes after it are left from earlier
+// intents. A length of 0 is a cleared intent; a torn or foreign one fails to parse and is
+// ignored: a block is only written once its intent is whole on the disk.
+//
+// The file is made once per process, filled to kIntentSpace, and overwritten in place: an intent
+// that fits changes no file size, so making it durable writes data only (fdatasync), the cheapest
+// durable write there is.
+
+constexpr std::size_t kIntentSpace = 64 * 1024;
+constexpr std::string_view kClearedIntent = "0\n";
 
 constexpr std::string_view kIntentHeader = "labdesk intent 1\n";
 constexpr std::string_view kIntentSuffix = ".intent";
@@ -212,7 +220,7 @@ std::string encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
     out += file.bytes;
   }
   out += "\n" + hex16(fnv1a(out)) + "\n";
-  return out;
+  return std::to_string(out.size()) + "\n" + out;
 }
 
 bool readNumber(std::string_view& text, std::uint64_t& value, char end) {
@@ -229,7 +237,10 @@ bool readNumber(std::string_view& text, std::uint64_t& value, char end) {
   return true;
 }
 
-std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_view content) {
+std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_view framed) {
+  std::uint64_t length = 0;
+  if (!readNumber(framed, length, '\n') || length > framed.size()) return std::nullopt;
+  const std::string_view content = framed.substr(0, length);
   constexpr std::size_t kTrailer = 18;  // "\n" + 16 hex digits + "\n"
   if (content.size() < kIntentHeader.size() + kTrailer) return std::nullopt;
   const std::string_view body = content.substr(0, content.size() - kTrailer);
@@ -266,6 +277,19 @@ std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_vi
   }
   if (!rest.empty()) return std::nullopt;
   return held;
+}
+
+// Writes all the bytes at the start of the file. Returns errno.
+int writeAllAt(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(count);
+  }
+  return 0;
 }
 
 bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
@@ -376,6 +400,19 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
         ::close(fd);
         continue;
       }
+      // Filled once, so that later intents overwrite data and change no size.
+      if (const int error = writeAllAt(fd, std::string(kIntentSpace, '\n')); error != 0) {
+        ::close(fd);
+        ::unlink(intentPath_.c_str());
+        return error;
+      }
+      static_cast<void>(writeAllAt(fd, kClearedIntent));
+      if (::fsync(fd) != 0) {
+        const SavedErrno error;
+        ::close(fd);
+        ::unlink(intentPath_.c_str());
+        return error.value();
+      }
       intentFd_ = fd;
       intentOwner_ = static_cast<long>(::getpid());
       const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
@@ -384,19 +421,11 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
     if (intentFd_ < 0) return EEXIST;
   }
   const std::string content = encodeIntent(held);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t count =
-        ::pwrite(intentFd_, content.data() + done, content.size() - done, static_cast<off_t>(done));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      const int error = count < 0 ? errno : ENOSPC;
-      clearIntent();
-      return error;
-    }
-    done += static_cast<std::size_t>(count);
+  if (const int error = writeAllAt(intentFd_, content); error != 0) {
+    clearIntent();
+    return error;
   }
-  if (sysFsync(intentFd_) != 0) {
+  if (::fdatasync(intentFd_) != 0) {
     const SavedErrno error;
     clearIntent();
     return error.value();
@@ -406,7 +435,12 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
 
 void PosixHostFiles::clearIntent() {
   // No sync: an intent that outlives its block finds the block whole in every file.
-  if (intentFd_ >= 0) static_cast<void>(::ftruncate(intentFd_, 0));
+  if (intentFd_ < 0) return;
+  static_cast<void>(writeAllAt(intentFd_, kClearedIntent));
+  struct stat status {};
+  if (::fstat(intentFd_, &status) == 0 && static_cast<std::size_t>(status.st_size) > kIntentSpace) {
+    static_cast<void>(::ftruncate(intentFd_, static_cast<off_t>(kIntentSpace)));
+  }
 }
 
 namespace {

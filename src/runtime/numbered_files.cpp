@@ -133,6 +133,7 @@ int FileTable::commit(OpenFile& file) {
     case FileMode::input:
       return 0;
     case FileMode::append: {
+      if (file.pending.empty()) return 0;
       const BlockPart part{file.path, file.pending};
       return host_.appendTogether(std::span(&part, 1));
     }
