@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text = fuzz::textOf(data, size);
   // A reference typed literally may stand for a character: only texts without one come back.
   if (text.find(u"&#") == std::u16string::npos) {
-    const std::u16string back = expandCharacterReferences(decodeWindows1252(encodeWindows1252(text)));
+    const std::u16string back =
+        expandCharacterReferences(decodeWindows1252(encodeWindows1252(text)));
     if (back != text) fuzz::fail("text does not survive encode, decode and expand");
   }
   return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A code outside 0-255 is failure 5, as the decoder has always raised it.
   }
   const std::string query(reinterpret_cast<const char*>(data + 1), size - 1);
-  platform.hostFiles().replaceWhole(u"\\query.txt", query);
+  platform.files.files[u"\\query.txt"] = query;
   try {
     window.codeFile();
   } catch (const Failure&) {

@@ -1,12 +1,15 @@
-// What the fuzz targets share: UTF-16 text from the fuzzer's bytes, and a platform whose only
-// live part is the host's files in a temporary folder.
+// What the fuzz targets share: UTF-16 text from the fuzzer's bytes, files in memory, and a
+// platform whose only live part is those files.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/platform.h"
@@ -27,18 +30,37 @@ inline std::u16string textOf(const std::uint8_t* data, std::size_t size) {
   std::abort();
 }
 
-inline std::string temporaryRoot() {
-  static const std::string root = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "labdesk-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return root;
-}
+// Files held in memory, by program path: the parsers meet the bytes without waiting for a disk.
+class MemoryHostFiles : public HostFiles {
+ public:
+  std::map<std::u16string, std::string> files;
+
+  void createFolder(std::u16string_view) override {}
+  int ensureFile(std::u16string_view path) override {
+    files.try_emplace(std::u16string(path));
+    return 0;
+  }
+  int appendTogether(std::span<const BlockPart> parts) override {
+    for (const BlockPart& part : parts) files[std::u16string(part.path)] += part.bytes;
+    return 0;
+  }
+  bool blockMayRemain() const override { return false; }
+  std::vector<RepairedFile> recoverUnfinishedBlocks() override { return {}; }
+  int readWhole(std::u16string_view path, std::string& bytes) override {
+    const auto found = files.find(std::u16string(path));
+    if (found == files.end()) return ENOENT;
+    bytes = found->second;
+    return 0;
+  }
+  int checkReplaceable(std::u16string_view) override { return 0; }
+  int replaceWhole(std::u16string_view path, std::string_view bytes) override {
+    files[std::u16string(path)] = bytes;
+    return 0;
+  }
+};
 
 class FilesOnlyPlatform : public Platform {
  public:
-  FilesOnlyPlatform() : files_(temporaryRoot()) {}
   std::u16string inputBox(const std::u16string&) override { return {}; }
   void messageBox(const std::u16string&) override {}
   SharedText boxText(TextBox) override { return {}; }
@@ -56,11 +78,10 @@ class FilesOnlyPlatform : public Platform {
   float secondsSinceMidnight() override { return 0; }
   void seedRandom(float) override {}
   float nextRandom() override { return 0.5f; }
-  HostFiles& hostFiles() override { return files_; }
+  HostFiles& hostFiles() override { return files; }
   void endProgram() override {}
 
- private:
-  PosixHostFiles files_;
+  MemoryHostFiles files;
 };
 
 }  // namespace labdesk::fuzz

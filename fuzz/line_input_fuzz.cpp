@@ -5,11 +5,9 @@
 #include "runtime/numbered_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static labdesk::PosixHostFiles host(labdesk::fuzz::temporaryRoot());
-  static const bool folderMade = (host.createFolder(u"c:\\"), true);
-  static_cast<void>(folderMade);
+  static labdesk::fuzz::MemoryHostFiles host;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  host.replaceWhole(u"c:\\lines.txt", bytes);
+  host.files[u"c:\\lines.txt"] = bytes;
   labdesk::FileTable files(host);
   files.open(1, u"c:\\lines.txt", labdesk::FileMode::input);
   std::string joined;

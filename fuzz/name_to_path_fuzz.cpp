@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (part != nameInFileNames(name)) fuzz::fail("not stable");
   const std::string root = "/root-of-drives";
   const std::string folder = root + "/z/izerevad/";
-  for (const std::u16string& file : {u"masterFile_" + part + u".txt",
-                                     u"send_0102" + part + u".txt", u"notes_" + part + u".txt"}) {
+  for (const std::u16string& file : {u"masterFile_" + part + u".txt", u"send_0102" + part + u".txt",
+                                     u"notes_" + part + u".txt"}) {
     const std::string host = mapWindowsPath(u"z:\\izerevad\\" + file, root);
     if (!host.starts_with(folder)) fuzz::fail("outside the working folder");
     const std::string leaf = host.substr(folder.size());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang-14's libFuzzer (AddressSanitizer and UBSan on) and runs each
-# for a while: fuzz/run.sh [seconds per target, default 60] [target ...]
+# for a while: fuzz/run.sh [seconds per target, default 60] [target ...]. Needs clang-14
+# (apt-get install clang-14); a fault found leaves its input in build-fuzz/<target>-crash-*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -17,6 +18,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "== $target ($seconds s)"
   if ! "build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
+    -artifact_prefix="build-fuzz/$target-" \
     -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     echo "$target found a fault: see $log"
     status=1
