@@ -1,6 +1,7 @@
 // The start-up dialogue: prepareRun asks the student's details and names the record files.
 #include <cmath>
 
+#include "questions/bank_files.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -21,13 +22,6 @@ constexpr std::u16string_view kAnswerPrompt =
     u"errors you makde, and by explaining how you can make use of the insight or how you now know "
     u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
     u"you have related to the problem or series of problems.";
-
-// Short numbers are padded to three characters: "7" -> "007", "12" -> "012".
-std::u16string padToThree(const std::u16string& text) {
-  if (text.size() == 1) return u"00" + text;
-  if (text.size() == 2) return u"0" + text;
-  return text;
-}
 
 }  // namespace
 
@@ -70,8 +64,8 @@ void cmd_pend_exp::prepareRun() {
     questionTag = u" <-<-<-<-  Q/A:   ";
     answerTag = u" YOUR ANSWER  ->->->->  ";
 
-    assignmentNumber = padToThree(assignmentNumber);
-    stopNumber = padToThree(numberText(numericValue(assignmentNumber) + 1));
+    assignmentNumber = paddedAssignmentNumber(assignmentNumber);
+    stopNumber = stopNumberOf(assignmentNumber);
 
     lineIndex = 0;
     loadQuestionBank();
