@@ -39,7 +39,7 @@ std::string defaultDataRoot() {
   return homeFolder() + "/.local/share/labdesk/drives";
 }
 
-std::string defaultStateRoot() {
+std::string defaultStateFolder() {
   if (const char* stateHome = std::getenv("XDG_STATE_HOME");
       stateHome != nullptr && stateHome[0] == '/') {
     return std::string(stateHome) + "/labdesk";

@@ -11,9 +11,8 @@ namespace labdesk {
 // $XDG_DATA_HOME/labdesk/drives, or ~/.local/share/labdesk/drives.
 std::string defaultDataRoot();
 
-// $XDG_STATE_HOME/labdesk, or ~/.local/state/labdesk: what the program keeps between runs that is
-// not the student's (the intents of blocks being written, in its intents folder).
-std::string defaultStateRoot();
+// The folder of the program's own state: $XDG_STATE_HOME/labdesk, or ~/.local/state/labdesk.
+std::string defaultStateFolder();
 
 std::string mapWindowsPath(std::u16string_view windowsPath, std::string_view dataRoot);
 
