@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "platform/drive_paths.h"
+#include "runtime/stable_hash.h"
 
 namespace labdesk {
 
@@ -189,21 +189,6 @@ constexpr std::string_view kClearedIntent = "0\n";
 constexpr std::string_view kIntentHeader = "labdesk intent 1\n";
 constexpr std::string_view kIntentSuffix = ".intent";
 
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string hex16(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::string encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
   std::string out(kIntentHeader);
   out += std::to_string(held.size()) + "\n";
@@ -219,7 +204,7 @@ std::string encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
     }
     out += file.bytes;
   }
-  out += "\n" + hex16(fnv1a(out)) + "\n";
+  out += "\n" + hexDigits(stableHash(out)) + "\n";
   return std::to_string(out.size()) + "\n" + out;
 }
 
@@ -244,7 +229,7 @@ std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_vi
   constexpr std::size_t kTrailer = 18;  // "\n" + 16 hex digits + "\n"
   if (content.size() < kIntentHeader.size() + kTrailer) return std::nullopt;
   const std::string_view body = content.substr(0, content.size() - kTrailer);
-  if (content.substr(body.size()) != "\n" + hex16(fnv1a(body)) + "\n") return std::nullopt;
+  if (content.substr(body.size()) != "\n" + hexDigits(stableHash(body)) + "\n") return std::nullopt;
   if (!body.starts_with(kIntentHeader)) return std::nullopt;
   std::string_view rest = body.substr(kIntentHeader.size());
   std::uint64_t count = 0;
@@ -388,7 +373,7 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
     std::filesystem::create_directories(folder, ignored);
     std::random_device random;
     for (int attempt = 0; attempt < 10 && intentFd_ < 0; ++attempt) {
-      intentPath_ = folder + "/" + std::to_string(::getpid()) + "-" + hex16(random()) +
+      intentPath_ = folder + "/" + std::to_string(::getpid()) + "-" + hexDigits(random()) +
                     std::string(kIntentSuffix);
       const int fd = sysOpen(intentPath_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600u);
       if (fd < 0) {

@@ -2,8 +2,8 @@
 #include "window/file_names.h"
 
 #include <cstdint>
-#include <cstdio>
 
+#include "runtime/stable_hash.h"
 #include "runtime/text.h"
 
 namespace labdesk {
@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::size_t kLongestNamePart = kLongestFileName - kRecordFileNameFrame;
 constexpr std::size_t kSuffixLength = 9;  // "~" and eight hex digits
-
-std::uint32_t fnv1a32(std::string_view bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
 
 }  // namespace
 
@@ -45,10 +36,9 @@ std::u16string nameInFileNames(std::u16string_view name) {
     kept = i;
     keptBytes += size;
   }
-  char suffix[kSuffixLength + 1];
-  std::snprintf(suffix, sizeof suffix, "~%08x", static_cast<unsigned>(fnv1a32(bytes)));
+  const std::string suffix = "~" + hexDigits(stableHash(bytes), kSuffixLength - 1);
   part.resize(kept);
-  for (const char c : std::string_view(suffix, kSuffixLength)) part += static_cast<char16_t>(c);
+  for (const char c : suffix) part += static_cast<char16_t>(c);
   return part;
 }
 
