@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb xauth
   desktop-file-utils appstream
+  libsqlite3-dev libarchive-dev libxxhash-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,13 +1,429 @@
-// labdesk-course collect: not built yet.
-#include <cstdio>
+// labdesk-course collect: reads the hand-ins, stores each response and note once, and reports
+// what it could not read and who sent nothing.
+#include "course/collect.h"
 
+#include <xxhash.h>
+
+#include <QCommandLineParser>
+#include <QString>
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "course/command_line.h"
 #include "course/commands.h"
+#include "course/course_store.h"
+#include "course/csv.h"
+#include "course/diagnostics.h"
+#include "course/record_reader.h"
+#include "course/record_sources.h"
+#include "course/record_text.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
+namespace {
 
-int collectCommand(const QStringList&) {
-  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
-  return 2;
+std::string hash128(std::string_view bytes) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+  return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+}
+
+// The fields that make a block itself, one after another with a separator no field holds.
+class IdentityKey {
+ public:
+  IdentityKey& add(std::string_view field) {
+    key_ += field;
+    key_ += '\x1f';
+    return *this;
+  }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+};
+
+std::string fileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The name as its record files spell it: blanks as underscores.
+std::string fileSpelling(std::string_view name) {
+  std::string spelled(name);
+  std::replace(spelled.begin(), spelled.end(), ' ', '_');
+  return spelled;
+}
+
+struct CollectedFile {
+  std::string path;
+  std::string content;  // the hash of its bytes
+  ParsedRecordFile parsed;
+};
+
+int kindOrder(RecordKind kind) {
+  // Copies with a run header first, so a note also in the notes file takes their student.
+  switch (kind) {
+    case RecordKind::master:
+      return 0;
+    case RecordKind::send:
+      return 1;
+    case RecordKind::notes:
+      return 2;
+  }
+  return 3;
+}
+
+std::string nowUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+class Collector {
+ public:
+  Collector(Database& db, Diagnostics& diagnostics)
+      : db_(db),
+        diagnostics_(diagnostics),
+        insertFile_(db,
+                    "INSERT INTO files (content, path, kind, collected) VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT (content) DO NOTHING"),
+        findFile_(db, "SELECT id FROM files WHERE content = ?1"),
+        insertEntry_(db,
+                     "INSERT INTO entries (identity, name, initials, assignment, question_number, "
+                     "question_text, kind, date, time, text, file_id, line) VALUES "
+                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
+                     "ON CONFLICT (identity) DO NOTHING"),
+        completeEntry_(db,
+                       "UPDATE entries SET initials = coalesce(initials, ?2), "
+                       "assignment = coalesce(assignment, ?3), "
+                       "question_number = coalesce(question_number, ?4) WHERE identity = ?1"),
+        entryHasRun_(db, "SELECT assignment IS NOT NULL FROM entries WHERE identity = ?1"),
+        collected_(nowUtc()) {
+    Statement names(db, "SELECT DISTINCT name FROM entries WHERE assignment IS NOT NULL");
+    while (names.step()) learnName(names.text(0));
+  }
+
+  void learnName(const std::string& name) { namesBySpelling_.emplace(fileSpelling(name), name); }
+
+  void store(const CollectedFile& file) {
+    const RecordKind kind = *file.parsed.kind;
+    ++filesByKind_[kind];
+    insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
+    insertFile_.bind(4, collected_);
+    insertFile_.step();
+    insertFile_.reset();
+    findFile_.bindBlob(1, file.content);
+    findFile_.step();
+    const std::int64_t fileId = findFile_.integer(0);
+    findFile_.reset();
+
+    std::vector<std::string> runNames;
+    for (const RunHeader& run : file.parsed.runs) runNames.push_back(toUtf8(run.name));
+    const std::string fromFileName = nameFromFileName(file.path);
+    std::unordered_map<std::string, int> seen;
+    std::size_t headerless = 0;
+    std::size_t onlyHere = 0;
+    std::size_t firstOnlyHere = 0;
+
+    for (const RecordEntry& entry : file.parsed.entries) {
+      const RunHeader* run = entry.run >= 0 ? &file.parsed.runs[entry.run] : nullptr;
+      Row row;
+      row.kind = kindName(entry.kind);
+      row.name = run != nullptr ? runNames[entry.run] : fromFileName;
+      if (run != nullptr) {
+        row.initials = toUtf8(run->initials);
+        row.assignment = toUtf8(run->assignment);
+        if (entry.markerNumber) {
+          row.questionNumber = questionNumberOf(*entry.markerNumber, run->assignment);
+        }
+      }
+      row.questionText = toUtf8(entry.questionLine);
+      row.date =
+          isoDate(entry.kind == EntryKind::note ? entry.date : (run != nullptr ? run->date : u""));
+      row.time = toUtf8(entry.time);
+      row.text = textWithLf(entry.text);
+
+      // A response is itself by its run's student, assignment and day; a note by its student
+      // and day alone, since the notes file knows nothing else. The count tells apart the same
+      // words recorded twice for the same question on the same day.
+      IdentityKey key;
+      key.add(row.kind).add(row.name);
+      if (entry.kind == EntryKind::response) {
+        key.add(row.initials.value_or("")).add(row.assignment.value_or(""));
+      }
+      key.add(row.date.value_or("")).add(row.questionText).add(row.text);
+      const int occurrence = ++seen[key.key()];
+      key.add(std::to_string(occurrence));
+      row.identity = hash128(key.key());
+
+      storeRow(row, fileId, entry.line);
+      if (run == nullptr) {
+        if (entry.kind == EntryKind::response) {
+          ++headerless;
+        } else if (!hasRun(row.identity) && onlyHere++ == 0) {
+          firstOnlyHere = entry.line;
+        }
+      }
+    }
+    if (headerless > 0) {
+      diagnostics_.warning(file.path, file.parsed.entries.front().line,
+                           std::to_string(headerless) +
+                               " response(s) stand before any run header; their student, \"" +
+                               fromFileName + "\", is taken from the file name");
+    }
+    if (onlyHere > 0) {
+      diagnostics_.warning(file.path, firstOnlyHere,
+                           std::to_string(onlyHere) +
+                               " note(s) found only in this file; their student, \"" +
+                               fromFileName + "\", is taken from the file name");
+    }
+  }
+
+  std::size_t newResponses() const { return newResponses_; }
+  std::size_t newNotes() const { return newNotes_; }
+  std::size_t known() const { return known_; }
+  const std::map<RecordKind, std::size_t>& filesByKind() const { return filesByKind_; }
+
+ private:
+  struct Row {
+    std::string identity;
+    const char* kind = "";
+    std::string name;
+    std::optional<std::string> initials;
+    std::optional<std::string> assignment;
+    std::optional<double> questionNumber;
+    std::string questionText;
+    std::optional<std::string> date;
+    std::string time;
+    std::string text;
+  };
+
+  // The student of a file without a run header: as the run headers of their other files spell
+  // the name, else as the file name does.
+  std::string nameFromFileName(const std::string& path) const {
+    const std::string spelled = toUtf8(studentFromFileName(fromUtf8(fileNameOf(path))));
+    const auto known = namesBySpelling_.find(fileSpelling(spelled));
+    return known != namesBySpelling_.end() ? known->second : spelled;
+  }
+
+  static std::optional<double> questionNumberOf(double marker, std::u16string_view assignment) {
+    try {
+      return marker - numericValue(assignment) * 10000;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  void storeRow(const Row& row, std::int64_t fileId, std::size_t line) {
+    insertEntry_.bindBlob(1, row.identity).bind(2, row.name).bind(3, row.initials);
+    insertEntry_.bind(4, row.assignment).bind(5, row.questionNumber).bind(6, row.questionText);
+    insertEntry_.bind(7, std::string_view(row.kind)).bind(8, row.date).bind(9, row.time);
+    insertEntry_.bind(10, row.text).bind(11, fileId).bind(12, static_cast<std::int64_t>(line));
+    insertEntry_.step();
+    insertEntry_.reset();
+    if (sqlite3_changes(db_.handle()) > 0) {
+      ++(row.kind == std::string_view("note") ? newNotes_ : newResponses_);
+      return;
+    }
+    ++known_;
+    if (row.initials || row.assignment || row.questionNumber) {
+      completeEntry_.bindBlob(1, row.identity).bind(2, row.initials).bind(3, row.assignment);
+      completeEntry_.bind(4, row.questionNumber);
+      completeEntry_.step();
+      completeEntry_.reset();
+    }
+  }
+
+  bool hasRun(const std::string& identity) {
+    entryHasRun_.bindBlob(1, identity);
+    const bool found = entryHasRun_.step() && entryHasRun_.integer(0) != 0;
+    entryHasRun_.reset();
+    return found;
+  }
+
+  Database& db_;
+  Diagnostics& diagnostics_;
+  Statement insertFile_;
+  Statement findFile_;
+  Statement insertEntry_;
+  Statement completeEntry_;
+  Statement entryHasRun_;
+  std::string collected_;
+  std::map<std::string, std::string> namesBySpelling_;
+  std::map<RecordKind, std::size_t> filesByKind_;
+  std::size_t newResponses_ = 0;
+  std::size_t newNotes_ = 0;
+  std::size_t known_ = 0;
+};
+
+QString comparable(const std::string& name) {
+  return QString::fromStdString(name).simplified().toCaseFolded();
+}
+
+struct RosterName {
+  std::string name;
+  std::size_t line;
+};
+
+// One name per line, or CSV with a "name" column.
+std::optional<std::vector<RosterName>> readRoster(const std::string& path,
+                                                  Diagnostics& diagnostics) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics.error(path, 0, "cannot read the roster");
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  const std::vector<CsvRecord> records = readCsv(text);
+  std::vector<RosterName> names;
+  if (records.empty()) return names;
+  std::optional<std::size_t> column;
+  for (std::size_t i = 0; i < records.front().fields.size(); ++i) {
+    if (comparable(records.front().fields[i]) == QLatin1String("name")) column = i;
+  }
+  const bool csv = records.front().fields.size() > 1;
+  if (csv && !column) {
+    diagnostics.error(path, 1, "the roster has no \"name\" column");
+    return std::nullopt;
+  }
+  const std::size_t firstRow = column ? 1 : 0;
+  for (std::size_t i = firstRow; i < records.size(); ++i) {
+    const CsvRecord& record = records[i];
+    const std::size_t field = column.value_or(0);
+    if (field >= record.fields.size()) continue;
+    const QString name = QString::fromStdString(record.fields[field]).simplified();
+    if (!name.isEmpty()) names.push_back({name.toStdString(), record.line});
+  }
+  return names;
+}
+
+void checkRoster(const std::string& path, Database& db, Diagnostics& diagnostics) {
+  const std::optional<std::vector<RosterName>> roster = readRoster(path, diagnostics);
+  if (!roster) return;
+  std::set<QString> collected;
+  Statement names(db, "SELECT DISTINCT name FROM entries");
+  while (names.step()) collected.insert(comparable(names.text(0)));
+  for (const RosterName& student : *roster) {
+    if (!collected.contains(comparable(student.name))) {
+      diagnostics.warning(path, student.line, "nothing collected from " + student.name);
+    }
+  }
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+int collect(const CollectRequest& request, std::ostream& out, std::ostream& err) {
+  ProgressBar progress(err, request.progress);
+  Diagnostics diagnostics(err, &progress);
+  try {
+    Database db(request.database, Database::Mode::create);
+
+    std::vector<CollectedFile> files;
+    std::set<std::string> contents;
+    readSources(request.paths, diagnostics, progress, [&](SourceFile&& source) {
+      CollectedFile file{std::move(source.path), hash128(source.bytes),
+                         parseRecordFile(source.bytes)};
+      for (const RecordProblem& problem : file.parsed.problems) {
+        if (problem.error) {
+          diagnostics.error(file.path, problem.line, problem.text);
+        } else {
+          diagnostics.warning(file.path, problem.line, problem.text);
+        }
+      }
+      // A second copy in the same collect is the same file.
+      if (file.parsed.kind && contents.insert(file.content).second) {
+        files.push_back(std::move(file));
+      }
+    });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const CollectedFile& a, const CollectedFile& b) {
+                       const int ka = kindOrder(*a.parsed.kind);
+                       const int kb = kindOrder(*b.parsed.kind);
+                       return ka != kb ? ka < kb : a.path < b.path;
+                     });
+
+    Transaction transaction(db);
+    Collector collector(db, diagnostics);
+    for (const CollectedFile& file : files) {
+      for (const RunHeader& run : file.parsed.runs) collector.learnName(toUtf8(run.name));
+    }
+    progress.start("storing", files.size());
+    std::size_t stored = 0;
+    for (const CollectedFile& file : files) {
+      collector.store(file);
+      ++stored;
+      progress.update(stored);
+      if (request.afterFileStored) request.afterFileStored(stored);
+    }
+    if (request.roster) checkRoster(*request.roster, db, diagnostics);
+    transaction.commit();
+    progress.clear();
+
+    const auto& kinds = collector.filesByKind();
+    const auto count = [&](RecordKind kind) {
+      const auto found = kinds.find(kind);
+      return found == kinds.end() ? std::size_t{0} : found->second;
+    };
+    out << "collected " << plural(files.size(), "record file", "record files") << " ("
+        << count(RecordKind::master) << " master, " << count(RecordKind::send) << " send, "
+        << count(RecordKind::notes)
+        << " notes): " << plural(collector.newResponses(), "new response", "new responses") << ", "
+        << plural(collector.newNotes(), "new note", "new notes") << ", " << collector.known()
+        << " already in " << request.database << "\n";
+    if (diagnostics.errors() + diagnostics.warnings() > 0) {
+      out << plural(diagnostics.errors(), "error", "errors") << ", "
+          << plural(diagnostics.warnings(), "warning", "warnings") << "\n";
+    }
+    return diagnostics.errors() > 0 ? 1 : 0;
+  } catch (const std::exception& failure) {
+    progress.clear();
+    err << "labdesk-course collect: " << failure.what()
+        << "; nothing was added to the course record\n";
+    return 1;
+  }
+}
+
+int collectCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Collects students' record files (master, send and notes files, folders of them, or .zip, "
+      ".tar and .tar.gz archives) into the course record.");
+  parser.addHelpOption();
+  const QCommandLineOption database = databaseOption();
+  const QCommandLineOption roster(
+      "roster", "The class list: one name per line, or CSV with a name column.", "FILE");
+  parser.addOption(database);
+  parser.addOption(roster);
+  parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
+  if (const std::optional<int> status = parseCommandLine(parser, "collect", arguments)) {
+    return *status;
+  }
+  if (parser.positionalArguments().isEmpty()) {
+    std::cerr << "labdesk-course collect: name at least one file, folder or archive\n";
+    return 2;
+  }
+  CollectRequest request;
+  request.database = parser.value(database).toStdString();
+  if (parser.isSet(roster)) request.roster = parser.value(roster).toStdString();
+  for (const QString& path : parser.positionalArguments()) {
+    request.paths.push_back(path.toStdString());
+  }
+  request.progress = ProgressBar::standardErrorIsTerminal();
+  return collect(request, std::cout, std::cerr);
 }
 
 }  // namespace labdesk::course
