@@ -129,6 +129,14 @@ class Collector {
     std::vector<std::string> runNames;
     for (const RunHeader& run : file.parsed.runs) runNames.push_back(toUtf8(run.name));
     const std::string fromFileName = nameFromFileName(file.path);
+    // A note carries no marker line; it answers the question its run's responses to the same
+    // line were marked with.
+    std::map<std::pair<int, std::u16string_view>, double> markedInRun;
+    for (const RecordEntry& entry : file.parsed.entries) {
+      if (entry.markerNumber && entry.run >= 0) {
+        markedInRun[{entry.run, entry.questionLine}] = *entry.markerNumber;
+      }
+    }
     std::unordered_map<std::string, int> seen;
     std::size_t headerless = 0;
     std::size_t onlyHere = 0;
@@ -142,9 +150,12 @@ class Collector {
       if (run != nullptr) {
         row.initials = toUtf8(run->initials);
         row.assignment = toUtf8(run->assignment);
-        if (entry.markerNumber) {
-          row.questionNumber = questionNumberOf(*entry.markerNumber, run->assignment);
+        std::optional<double> marker = entry.markerNumber;
+        if (!marker && entry.kind == EntryKind::note) {
+          const auto found = markedInRun.find({entry.run, entry.questionLine});
+          if (found != markedInRun.end()) marker = found->second;
         }
+        if (marker) row.questionNumber = questionNumberOf(*marker, run->assignment);
       }
       row.questionText = toUtf8(entry.questionLine);
       row.date =

@@ -83,9 +83,13 @@ class Reader {
       skippingDamage = false;
     };
     while (i < lines_.size()) {
-      if (isEntryStart(i)) {
+      if (isEntryStart(i) && has(i + 1) && isTimeLine(at(i + 1))) {
         reportStray();
         skippingDamage = !readEntry(i);
+      } else if (isEntryStart(i) && !has(i + 1)) {
+        reportStray();
+        problem(lines_[i].number, "torn block: the file ends before its closing line");
+        ++i;
       } else if (isHeaderStart(i)) {
         reportStray();
         skippingDamage = !readHeader(i);
@@ -196,9 +200,8 @@ class Reader {
     RecordEntry entry;
     entry.line = first;
     entry.run = currentRun_;
+    // The caller has seen the separator and the time line.
     std::size_t j = start + 1;
-    if (!has(j)) return torn();
-    if (!isTimeLine(at(j))) return damaged("no time line after its separator line");
     entry.time = at(j).substr(kTimeIndent.size());
     ++j;
     if (!has(j)) return torn();
