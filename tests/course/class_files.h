@@ -62,7 +62,7 @@ class ClassFiles {
 
   FakePlatform fake;
 
- private:
+  // One run of a student on assignment 1; `bank` empty for the bank the program carries.
   void run(const std::u16string& name, const std::u16string& initials,
            std::vector<std::u16string> bank, const std::u16string& date, const std::u16string& time,
            const std::function<void(cmd_pend_exp&)>& steps) {
