@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -37,6 +38,7 @@ std::string hash128(std::string_view bytes) {
 // The fields that make a block itself, one after another with a separator no field holds.
 class IdentityKey {
  public:
+  void clear() { key_.clear(); }
   IdentityKey& add(std::string_view field) {
     key_ += field;
     key_ += '\x1f';
@@ -66,19 +68,6 @@ struct CollectedFile {
   ParsedRecordFile parsed;
 };
 
-int kindOrder(RecordKind kind) {
-  // Copies with a run header first, so a note also in the notes file takes their student.
-  switch (kind) {
-    case RecordKind::master:
-      return 0;
-    case RecordKind::send:
-      return 1;
-    case RecordKind::notes:
-      return 2;
-  }
-  return 3;
-}
-
 std::string nowUtc() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -107,6 +96,10 @@ class Collector {
                        "assignment = coalesce(assignment, ?3), "
                        "question_number = coalesce(question_number, ?4) WHERE identity = ?1"),
         entryHasRun_(db, "SELECT assignment IS NOT NULL FROM entries WHERE identity = ?1"),
+        takeMasterCopy_(db,
+                        "UPDATE entries SET date = ?2, time = ?3, file_id = ?4, line = ?5 "
+                        "WHERE identity = ?1 AND file_id IN "
+                        "(SELECT id FROM files WHERE kind <> 'master')"),
         collected_(nowUtc()) {
     Statement names(db, "SELECT DISTINCT name FROM entries WHERE assignment IS NOT NULL");
     while (names.step()) learnName(names.text(0));
@@ -126,12 +119,10 @@ class Collector {
     const std::int64_t fileId = findFile_.integer(0);
     findFile_.reset();
 
-    std::vector<std::string> runNames;
-    for (const RunHeader& run : file.parsed.runs) runNames.push_back(toUtf8(run.name));
     const std::string fromFileName = nameFromFileName(file.path);
     // A note carries no marker line; it answers the question its run's responses to the same
     // line were marked with.
-    std::map<std::pair<int, std::u16string_view>, double> markedInRun;
+    std::map<std::pair<int, std::string_view>, double> markedInRun;
     for (const RecordEntry& entry : file.parsed.entries) {
       if (entry.markerNumber && entry.run >= 0) {
         markedInRun[{entry.run, entry.questionLine}] = *entry.markerNumber;
@@ -146,10 +137,10 @@ class Collector {
       const RunHeader* run = entry.run >= 0 ? &file.parsed.runs[entry.run] : nullptr;
       Row row;
       row.kind = kindName(entry.kind);
-      row.name = run != nullptr ? runNames[entry.run] : fromFileName;
+      row.name = run != nullptr ? std::string_view(run->name) : std::string_view(fromFileName);
       if (run != nullptr) {
-        row.initials = toUtf8(run->initials);
-        row.assignment = toUtf8(run->assignment);
+        row.initials = run->initials;
+        row.assignment = run->assignment;
         std::optional<double> marker = entry.markerNumber;
         if (!marker && entry.kind == EntryKind::note) {
           const auto found = markedInRun.find({entry.run, entry.questionLine});
@@ -157,26 +148,29 @@ class Collector {
         }
         if (marker) row.questionNumber = questionNumberOf(*marker, run->assignment);
       }
-      row.questionText = toUtf8(entry.questionLine);
+      row.questionText = entry.questionLine;
       row.date =
-          isoDate(entry.kind == EntryKind::note ? entry.date : (run != nullptr ? run->date : u""));
-      row.time = toUtf8(entry.time);
-      row.text = textWithLf(entry.text);
+          isoDate(entry.kind == EntryKind::note ? entry.date : (run != nullptr ? run->date : ""));
+      row.time = entry.time;
+      row.text = entry.text;
 
       // A response is itself by its run's student, assignment and day; a note by its student
       // and day alone, since the notes file knows nothing else. The count tells apart the same
       // words recorded twice for the same question on the same day.
-      IdentityKey key;
-      key.add(row.kind).add(row.name);
+      key_.clear();
+      key_.add(row.kind).add(row.name);
       if (entry.kind == EntryKind::response) {
-        key.add(row.initials.value_or("")).add(row.assignment.value_or(""));
+        key_.add(row.initials.value_or("")).add(row.assignment.value_or(""));
       }
-      key.add(row.date.value_or("")).add(row.questionText).add(row.text);
-      const int occurrence = ++seen[key.key()];
-      key.add(std::to_string(occurrence));
-      row.identity = hash128(key.key());
+      key_.add(row.date.value_or("")).add(row.questionText).add(row.text);
+      const std::string sameWords = hash128(key_.key());
+      const int occurrence = ++seen[sameWords];
+      char counted[48];
+      sameWords.copy(counted, sameWords.size());
+      const auto end = std::to_chars(counted + sameWords.size(), std::end(counted), occurrence).ptr;
+      row.identity = hash128(std::string_view(counted, static_cast<std::size_t>(end - counted)));
 
-      storeRow(row, fileId, entry.line);
+      storeRow(row, fileId, entry.line, kind == RecordKind::master);
       if (run == nullptr) {
         if (entry.kind == EntryKind::response) {
           ++headerless;
@@ -205,36 +199,37 @@ class Collector {
   const std::map<RecordKind, std::size_t>& filesByKind() const { return filesByKind_; }
 
  private:
+  // A block as stored; the texts are the parsed file's.
   struct Row {
     std::string identity;
     const char* kind = "";
-    std::string name;
-    std::optional<std::string> initials;
-    std::optional<std::string> assignment;
+    std::string_view name;
+    std::optional<std::string_view> initials;
+    std::optional<std::string_view> assignment;
     std::optional<double> questionNumber;
-    std::string questionText;
+    std::string_view questionText;
     std::optional<std::string> date;
-    std::string time;
-    std::string text;
+    std::string_view time;
+    std::string_view text;
   };
 
   // The student of a file without a run header: as the run headers of their other files spell
   // the name, else as the file name does.
   std::string nameFromFileName(const std::string& path) const {
-    const std::string spelled = toUtf8(studentFromFileName(fromUtf8(fileNameOf(path))));
+    const std::string spelled = studentFromFileName(fileNameOf(path));
     const auto known = namesBySpelling_.find(fileSpelling(spelled));
     return known != namesBySpelling_.end() ? known->second : spelled;
   }
 
-  static std::optional<double> questionNumberOf(double marker, std::u16string_view assignment) {
+  static std::optional<double> questionNumberOf(double marker, std::string_view assignment) {
     try {
-      return marker - numericValue(assignment) * 10000;
+      return marker - numericValue(fromUtf8(assignment)) * 10000;
     } catch (const std::exception&) {
       return std::nullopt;
     }
   }
 
-  void storeRow(const Row& row, std::int64_t fileId, std::size_t line) {
+  void storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
     insertEntry_.bindBlob(1, row.identity).bind(2, row.name).bind(3, row.initials);
     insertEntry_.bind(4, row.assignment).bind(5, row.questionNumber).bind(6, row.questionText);
     insertEntry_.bind(7, std::string_view(row.kind)).bind(8, row.date).bind(9, row.time);
@@ -252,6 +247,14 @@ class Collector {
       completeEntry_.step();
       completeEntry_.reset();
     }
+    // The copies of a block can differ in the second of its time (each file reads the clock);
+    // the master file's copy is the one kept, whichever came first.
+    if (fromMaster) {
+      takeMasterCopy_.bindBlob(1, row.identity).bind(2, row.date).bind(3, row.time);
+      takeMasterCopy_.bind(4, fileId).bind(5, static_cast<std::int64_t>(line));
+      takeMasterCopy_.step();
+      takeMasterCopy_.reset();
+    }
   }
 
   bool hasRun(const std::string& identity) {
@@ -268,6 +271,8 @@ class Collector {
   Statement insertEntry_;
   Statement completeEntry_;
   Statement entryHasRun_;
+  Statement takeMasterCopy_;
+  IdentityKey key_;
   std::string collected_;
   std::map<std::string, std::string> namesBySpelling_;
   std::map<RecordKind, std::size_t> filesByKind_;
@@ -343,8 +348,18 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
   try {
     Database db(request.database, Database::Mode::create);
 
-    std::vector<CollectedFile> files;
+    // Reading and storing go together, in one transaction; the notes files wait for the end, so
+    // the run headers of the other copies name their students first.
+    Transaction transaction(db);
+    Collector collector(db, diagnostics);
+    std::vector<CollectedFile> notesFiles;
     std::set<std::string> contents;
+    std::size_t stored = 0;
+    const auto store = [&](const CollectedFile& file) {
+      collector.store(file);
+      ++stored;
+      if (request.afterFileStored) request.afterFileStored(stored);
+    };
     readSources(request.paths, diagnostics, progress, [&](SourceFile&& source) {
       CollectedFile file{std::move(source.path), hash128(source.bytes),
                          parseRecordFile(source.bytes)};
@@ -356,30 +371,17 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
         }
       }
       // A second copy in the same collect is the same file.
-      if (file.parsed.kind && contents.insert(file.content).second) {
-        files.push_back(std::move(file));
+      if (!file.parsed.kind || !contents.insert(file.content).second) return;
+      if (*file.parsed.kind == RecordKind::notes) {
+        notesFiles.push_back(std::move(file));
+        return;
       }
+      for (const RunHeader& run : file.parsed.runs) collector.learnName(run.name);
+      store(file);
     });
-    std::stable_sort(files.begin(), files.end(),
-                     [](const CollectedFile& a, const CollectedFile& b) {
-                       const int ka = kindOrder(*a.parsed.kind);
-                       const int kb = kindOrder(*b.parsed.kind);
-                       return ka != kb ? ka < kb : a.path < b.path;
-                     });
-
-    Transaction transaction(db);
-    Collector collector(db, diagnostics);
-    for (const CollectedFile& file : files) {
-      for (const RunHeader& run : file.parsed.runs) collector.learnName(toUtf8(run.name));
-    }
-    progress.start("storing", files.size());
-    std::size_t stored = 0;
-    for (const CollectedFile& file : files) {
-      collector.store(file);
-      ++stored;
-      progress.update(stored);
-      if (request.afterFileStored) request.afterFileStored(stored);
-    }
+    std::sort(notesFiles.begin(), notesFiles.end(),
+              [](const CollectedFile& a, const CollectedFile& b) { return a.path < b.path; });
+    for (const CollectedFile& file : notesFiles) store(file);
     if (request.roster) checkRoster(*request.roster, db, diagnostics);
     transaction.commit();
     progress.clear();
@@ -389,7 +391,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       const auto found = kinds.find(kind);
       return found == kinds.end() ? std::size_t{0} : found->second;
     };
-    out << "collected " << plural(files.size(), "record file", "record files") << " ("
+    out << "collected " << plural(stored, "record file", "record files") << " ("
         << count(RecordKind::master) << " master, " << count(RecordKind::send) << " send, "
         << count(RecordKind::notes)
         << " notes): " << plural(collector.newResponses(), "new response", "new responses") << ", "

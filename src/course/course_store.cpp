@@ -17,6 +17,9 @@ Database::Database(const std::string& path, Mode mode) : path_(path) {
   }
   sqlite3_busy_timeout(db_, 5000);
   exec("PRAGMA foreign_keys = ON");
+  // A collect is one transaction; with room for its pages they are written once, at the commit,
+  // instead of spilled and written again while it runs.
+  exec("PRAGMA cache_size = -131072");
 
   Statement version(*this, "PRAGMA user_version");
   version.step();
@@ -90,6 +93,10 @@ Statement& Statement::bindNull(int index) {
 
 Statement& Statement::bind(int index, const std::optional<std::string>& text) {
   return text ? bind(index, std::string_view(*text)) : bindNull(index);
+}
+
+Statement& Statement::bind(int index, const std::optional<std::string_view>& text) {
+  return text ? bind(index, *text) : bindNull(index);
 }
 
 Statement& Statement::bind(int index, const std::optional<double>& value) {

@@ -85,6 +85,7 @@ class Statement {
   Statement& bindBlob(int index, std::string_view bytes);
   Statement& bindNull(int index);
   Statement& bind(int index, const std::optional<std::string>& text);
+  Statement& bind(int index, const std::optional<std::string_view>& text);
   Statement& bind(int index, const std::optional<double>& value);
   // One step: true while it yields a row.
   bool step();

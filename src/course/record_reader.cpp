@@ -3,6 +3,7 @@
 #include "course/record_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "record/record_format.h"
@@ -12,8 +13,19 @@
 namespace labdesk::course {
 namespace {
 
-using namespace labdesk::record;
-using View = std::u16string_view;
+using View = std::string_view;
+
+// The fixed texts as the files hold them.
+const std::string kSeparatorLine = encodeWindows1252(record::kSeparatorLine);
+const std::string kClosingLine = encodeWindows1252(record::kClosingLine);
+const std::string kTimeIndent = encodeWindows1252(record::kTimeIndent);
+const std::string kResponseLabel = encodeWindows1252(record::kResponseLabel);
+const std::string kNotesPrefix = encodeWindows1252(record::kNotesPrefix);
+const std::string kMarkerKeyword = encodeWindows1252(record::kMarkerKeyword);
+const std::string kNameLabel = encodeWindows1252(record::kNameLabel);
+const std::string kAssignmentLabel = encodeWindows1252(record::kAssignmentLabel);
+const std::string kInitialsLabel = encodeWindows1252(record::kInitialsLabel);
+const std::string kDateLabel = encodeWindows1252(record::kDateLabel);
 
 // A note's closing line in the send and notes files stops at the next print zone (column 56)
 // instead of ending its line; whatever is written next continues that line.
@@ -21,23 +33,23 @@ constexpr std::size_t kZoneColumn = 56;
 constexpr std::size_t kDateLength = 10;  // mm-dd-yyyy
 constexpr std::size_t kTimeLength = 8;   // hh:mm:ss
 
-bool isDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 // Digits where the pattern has '9', the pattern's own character elsewhere.
 bool matches(View text, View pattern) {
   if (text.size() != pattern.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (pattern[i] == u'9' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
+    if (pattern[i] == '9' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
   }
   return true;
 }
 bool isDate(View text) {
-  return matches(text, u"99-99-9999");
+  return matches(text, "99-99-9999");
 }
 bool isTime(View text) {
-  return matches(text, u"99:99:99");
+  return matches(text, "99:99:99");
 }
 
 bool isTimeLine(View line) {
@@ -52,14 +64,73 @@ bool isNoteDateLine(View line) {
 bool isZoneClosing(View line) {
   if (line.size() < kZoneColumn || !line.starts_with(kClosingLine)) return false;
   const View blanks = line.substr(kClosingLine.size(), kZoneColumn - kClosingLine.size());
-  return std::all_of(blanks.begin(), blanks.end(), [](char16_t c) { return c == u' '; });
+  return std::all_of(blanks.begin(), blanks.end(), [](char c) { return c == ' '; });
 }
 bool isBlank(View line) {
-  return std::all_of(line.begin(), line.end(), [](char16_t c) { return c == u' '; });
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
-std::u16string expanded(View text) {
-  return expandCharacterReferences(text);
+// Each byte's character in UTF-8, from the codec's own mapping.
+const std::array<std::string, 256>& utf8OfBytes() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> utf8;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char16_t c = charFromByte(static_cast<unsigned char>(byte));
+      utf8[static_cast<std::size_t>(byte)] = toUtf8(std::u16string_view(&c, 1));
+    }
+    return utf8;
+  }();
+  return table;
+}
+
+// Bytes without references in UTF-8, each line end (CR LF, or a CR alone) as one LF; most of
+// the bytes are ASCII.
+void appendPlain(std::string& out, View bytes) {
+  const std::array<std::string, 256>& utf8 = utf8OfBytes();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80) {
+      out.append(bytes, start, i - start);
+      out += utf8[byte];
+      start = i + 1;
+    } else if (byte == '\r') {
+      out.append(bytes, start, i - start);
+      out += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  out.append(bytes, start, bytes.size() - start);
+}
+
+// Where a run of "&#N;" references starting at `from` ends, or `from` when none starts there.
+std::size_t endOfReferences(View bytes, std::size_t from) {
+  std::size_t end = from;
+  while (bytes.substr(end, 2) == "&#") {
+    std::size_t i = end + 2;
+    while (i < bytes.size() && i - end - 2 < 8 && isDigit(bytes[i])) ++i;
+    if (i == end + 2 || i >= bytes.size() || bytes[i] != ';') break;
+    end = i + 1;
+  }
+  return end;
+}
+
+// A text of the file in UTF-8. The references go through the codec, the rest byte by byte.
+std::string expanded(View bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t done = 0;
+  for (std::size_t at = bytes.find("&#"); at != View::npos; at = bytes.find("&#", at + 1)) {
+    const std::size_t end = endOfReferences(bytes, at);
+    if (end == at) continue;
+    appendPlain(out, bytes.substr(done, at - done));
+    out += toUtf8(expandCharacterReferences(decodeWindows1252(bytes.substr(at, end - at))));
+    done = end;
+    at = end - 1;
+  }
+  appendPlain(out, bytes.substr(done));
+  return out;
 }
 
 struct Line {
@@ -69,7 +140,7 @@ struct Line {
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : decoded_(decodeWindows1252(bytes)) { splitLines(); }
+  explicit Reader(std::string_view bytes) : bytes_(bytes) { splitLines(); }
 
   ParsedRecordFile read() {
     std::size_t i = 0;
@@ -111,11 +182,11 @@ class Reader {
 
  private:
   void splitLines() {
-    const View text = decoded_;
+    const View text = bytes_;
     // A file whose CR LF pairs became bare LFs on the way is still read, with a warning.
-    const bool lfOnly = text.find(u'\r') == View::npos && text.find(u'\n') != View::npos;
+    const bool lfOnly = text.find('\r') == View::npos && text.find('\n') != View::npos;
     if (lfOnly) problem(1, "its lines end in LF only; read as if they ended in CR LF", false);
-    const char16_t lineEnd = lfOnly ? u'\n' : u'\r';
+    const char lineEnd = lfOnly ? '\n' : '\r';
     std::size_t start = 0;
     std::size_t number = 1;
     while (start < text.size()) {
@@ -126,7 +197,7 @@ class Reader {
       }
       lines_.push_back({text.substr(start, end - start), number++});
       start = end + 1;
-      if (!lfOnly && start < text.size() && text[start] == u'\n') ++start;
+      if (!lfOnly && start < text.size() && text[start] == '\n') ++start;
     }
   }
 
@@ -152,7 +223,7 @@ class Reader {
   bool readHeader(std::size_t& i) {
     const std::size_t first = lines_[i].number;
     RunHeader header;
-    header.noiseLine = at(i);
+    header.noiseLine = expanded(at(i));
     header.name = expanded(at(i + 1).substr(kNameLabel.size()));
     header.assignment = expanded(at(i + 2).substr(kAssignmentLabel.size()));
     header.heading = expanded(at(i + 3));
@@ -164,17 +235,17 @@ class Reader {
     if (stamp.size() == kDateLength + kTimeLength && isDate(stamp.substr(0, kDateLength)) &&
         isTime(stamp.substr(kDateLength))) {
       master = true;
-      header.time = stamp.substr(kDateLength);
+      header.time = std::string(stamp.substr(kDateLength));
     } else if (stamp.size() == kDateLength + 1 + kTimeLength &&
-               isDate(stamp.substr(0, kDateLength)) && stamp[kDateLength] == u' ' &&
+               isDate(stamp.substr(0, kDateLength)) && stamp[kDateLength] == ' ' &&
                isTime(stamp.substr(kDateLength + 1))) {
-      header.time = stamp.substr(kDateLength + 1);
+      header.time = std::string(stamp.substr(kDateLength + 1));
     } else {
       problem(first, "damaged run header: its date and time line is not readable");
       currentRun_ = -1;
       return false;
     }
-    header.date = stamp.substr(0, kDateLength);
+    header.date = std::string(stamp.substr(0, kDateLength));
     if (!firstHeaderInMaster_) firstHeaderInMaster_ = master;
     currentRun_ = static_cast<int>(result_.runs.size());
     result_.runs.push_back(std::move(header));
@@ -198,11 +269,12 @@ class Reader {
     };
 
     RecordEntry entry;
+    View text;  // its first line; the lines after it are taken up to the last one
     entry.line = first;
     entry.run = currentRun_;
     // The caller has seen the separator and the time line.
     std::size_t j = start + 1;
-    entry.time = at(j).substr(kTimeIndent.size());
+    entry.time = std::string(at(j).substr(kTimeIndent.size()));
     ++j;
     if (!has(j)) return torn();
 
@@ -210,25 +282,25 @@ class Reader {
     if (isNoteDateLine(at(j))) {
       entry.kind = EntryKind::note;
       const View stamp = at(j).substr(kTimeIndent.size());
-      entry.date = stamp.substr(0, kDateLength);
-      entry.time = stamp.substr(kDateLength);
+      entry.date = std::string(stamp.substr(0, kDateLength));
+      entry.time = std::string(stamp.substr(kDateLength));
       ++j;
       if (!has(j + 2)) return torn();
       entry.questionLine = expanded(at(j));
       if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
       if (!at(j + 2).starts_with(kNotesPrefix)) return damaged("no notes line");
-      entry.text = at(j + 2).substr(kNotesPrefix.size());
+      text = at(j + 2).substr(kNotesPrefix.size());
       textFrom = j + 3;
     } else {
       entry.kind = EntryKind::response;
       if (has(j + 2) && at(j).empty() && at(j + 1).empty() &&
           at(j + 2).starts_with(kMarkerKeyword)) {
         const View number = at(j + 2).substr(kMarkerKeyword.size());
-        if (number.empty() || number.front() != u' ' || number.back() != u' ') {
+        if (number.empty() || number.front() != ' ' || number.back() != ' ') {
           return damaged("its question number line is not readable");
         }
         try {
-          entry.markerNumber = numericValue(number);
+          entry.markerNumber = numericValue(decodeWindows1252(number));
         } catch (const std::exception&) {
           return damaged("its question number line is not readable");
         }
@@ -241,7 +313,7 @@ class Reader {
       entry.questionLine = expanded(at(j));
       if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
       if (at(j + 2) != kResponseLabel) return damaged("no \"RESPONSE -->\" line");
-      entry.text = at(j + 3);
+      text = at(j + 3);
       textFrom = j + 4;
     }
 
@@ -268,10 +340,10 @@ class Reader {
         i = k;
         return false;
       }
-      entry.text += u"\r\n";
-      entry.text += line;
+      // The typed lines stand one after another in the file, with their line ends between.
+      text = View(text.data(), static_cast<std::size_t>(line.data() + line.size() - text.data()));
     }
-    entry.text = expanded(entry.text);
+    entry.text = expanded(text);
     result_.entries.push_back(std::move(entry));
     return true;
   }
@@ -279,7 +351,7 @@ class Reader {
   void decideKind() {
     if (result_.runs.empty() && result_.entries.empty()) {
       result_.problems.clear();
-      if (decoded_.empty()) {
+      if (bytes_.empty()) {
         problem(1, "empty file", false);
       } else {
         problem(1, "not a labdesk record file");
@@ -296,7 +368,7 @@ class Reader {
     }
   }
 
-  std::u16string decoded_;
+  View bytes_;
   std::vector<Line> lines_;
   ParsedRecordFile result_;
   int currentRun_ = -1;
@@ -328,24 +400,29 @@ ParsedRecordFile parseRecordFile(std::string_view bytes) {
   return Reader(bytes).read();
 }
 
-std::u16string studentFromFileName(std::u16string_view fileName) {
-  View stem = fileName.substr(std::min(fileName.size(), fileName.find_last_of(u"/\\") + 1));
-  if (stem.size() >= 4 && lowerCase(stem.substr(stem.size() - 4)) == u".txt") {
-    stem.remove_suffix(4);
-  }
-  const std::u16string lower = lowerCase(stem);
-  for (const View prefix : {View(u"masterfile_"), View(u"notes_"), View(u"send_")}) {
-    const std::size_t at = lower.rfind(prefix);
-    if (at == std::u16string::npos) continue;
+std::string studentFromFileName(std::string_view fileName) {
+  View stem = fileName.substr(std::min(fileName.size(), fileName.find_last_of("/\\") + 1));
+  const auto lower = [](View text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lowered;
+  };
+  if (stem.size() >= 4 && lower(stem.substr(stem.size() - 4)) == ".txt") stem.remove_suffix(4);
+  const std::string lowered = lower(stem);
+  for (const View prefix : {View("masterfile_"), View("notes_"), View("send_")}) {
+    const std::size_t at = lowered.rfind(prefix);
+    if (at == std::string::npos) continue;
     stem = stem.substr(at + prefix.size());
     // The send file's name carries the month and the day before the name.
-    if (prefix == u"send_" && stem.size() >= 4 &&
+    if (prefix == "send_" && stem.size() >= 4 &&
         std::all_of(stem.begin(), stem.begin() + 4, isDigit)) {
       stem.remove_prefix(4);
     }
     break;
   }
-  return replaceAll(stem, u'_', u' ');
+  std::string name(stem);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
 }
 
 }  // namespace labdesk::course

@@ -1,5 +1,7 @@
 // Reads a student's record file (master, send or notes) back into its run headers and its
-// response and note blocks, with the layouts the record writers use.
+// response and note blocks, with the layouts the record writers use. The texts come out in
+// UTF-8, the "&#N;" references the writers put for characters Windows-1252 cannot hold turned
+// back into those characters.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +19,13 @@ const char* kindName(RecordKind kind);
 const char* kindName(EntryKind kind);
 
 struct RunHeader {
-  std::u16string noiseLine;
-  std::u16string name;
-  std::u16string assignment;  // as written, "001"
-  std::u16string heading;
-  std::u16string initials;
-  std::u16string date;  // mm-dd-yyyy
-  std::u16string time;  // hh:mm:ss
+  std::string noiseLine;
+  std::string name;
+  std::string assignment;  // as written, "001"
+  std::string heading;
+  std::string initials;
+  std::string date;  // mm-dd-yyyy
+  std::string time;  // hh:mm:ss
   std::size_t line = 0;
 };
 
@@ -31,10 +33,10 @@ struct RecordEntry {
   EntryKind kind = EntryKind::response;
   int run = -1;  // index into the file's runs; -1 when no run header precedes it
   std::optional<double> markerNumber;  // from the master file's marker line
-  std::u16string questionLine;
-  std::u16string date;  // a note's own date (mm-dd-yyyy); a response takes its run's
-  std::u16string time;
-  std::u16string text;   // line breaks as CR LF, as typed; a note without its prefix
+  std::string questionLine;
+  std::string date;  // a note's own date (mm-dd-yyyy); a response takes its run's
+  std::string time;
+  std::string text;   // line breaks as CR LF, as typed; a note without its prefix
   std::size_t line = 0;  // the block's first line
 };
 
@@ -56,6 +58,6 @@ ParsedRecordFile parseRecordFile(std::string_view bytes);
 
 // The student a record file is named after ("send_1207Ann_Lee.txt" gives "Ann Lee"): the record
 // files carry the name with its blanks as underscores after their own prefix.
-std::u16string studentFromFileName(std::u16string_view fileName);
+std::string studentFromFileName(std::string_view fileName);
 
 }  // namespace labdesk::course

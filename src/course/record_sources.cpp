@@ -3,12 +3,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -118,15 +120,27 @@ class Walker {
 };
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0);
-  bytes.resize(static_cast<std::size_t>(size));
-  in.read(bytes.data(), size);
-  return static_cast<bool>(in) || size == 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0;
+  if (ok) bytes.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (ok) {
+    if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // it grew meanwhile
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  bytes.resize(done);
+  return ok;
 }
 
 }  // namespace
@@ -167,7 +181,7 @@ void readSources(const std::vector<std::string>& paths, Diagnostics& diagnostics
 
   std::uintmax_t total = 0;
   for (const DiskFile& file : files) total += file.size;
-  progress.start("reading", total);
+  progress.start("collecting", total);
   std::uintmax_t done = 0;
   Walker walker(diagnostics, found);
   for (const DiskFile& file : files) {

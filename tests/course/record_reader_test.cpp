@@ -35,18 +35,18 @@ TEST(RecordReader, ReadsTheSessionFilesBlockByBlock) {
   ASSERT_EQ(send.kind, RecordKind::send);
   EXPECT_EQ(problemsOf(send), "");
   ASSERT_EQ(send.runs.size(), 1u);
-  EXPECT_EQ(send.runs[0].name, u"Ann Lee");
-  EXPECT_EQ(send.runs[0].heading, u"001.  Part D");
-  EXPECT_EQ(send.runs[0].date + u" " + send.runs[0].time, u"12-07-2026 14:03:27");
+  EXPECT_EQ(send.runs[0].name, "Ann Lee");
+  EXPECT_EQ(send.runs[0].heading, "001.  Part D");
+  EXPECT_EQ(send.runs[0].date + " " + send.runs[0].time, "12-07-2026 14:03:27");
   ASSERT_EQ(send.entries.size(), 5u);
   EXPECT_EQ(send.entries[0].text,
-            u"It stretched about 1.2 cm for every 4 cm of water.\r\n"
-            u"Depth vs. length \u2013 almost a straight line.\r\nI think.");
+            "It stretched about 1.2 cm for every 4 cm of water.\n"
+            "Depth vs. length \u2013 almost a straight line.\nI think.");
   EXPECT_EQ(send.entries[2].kind, EntryKind::note);
-  EXPECT_EQ(send.entries[2].date, u"12-07-2026");
+  EXPECT_EQ(send.entries[2].date, "12-07-2026");
   // The response after the note begins on the note's closing line, after its blanks.
   EXPECT_EQ(send.entries[3].line, 29u);
-  EXPECT_EQ(send.entries[4].text, u"Ask about \u4e2d units");
+  EXPECT_EQ(send.entries[4].text, "Ask about \u4e2d units");
 
   const ParsedRecordFile master = parseRecordFile(sessionFixture("masterFile_Ann_Lee.txt"));
   ASSERT_EQ(master.kind, RecordKind::master);
@@ -73,7 +73,7 @@ TEST(RecordReader, KeepsTypedLinesThatLookLikeBlockLines) {
   EXPECT_EQ(problemsOf(parsed), "");
   ASSERT_EQ(parsed.entries.size(), 5u);
   EXPECT_TRUE(parsed.entries[0].text.ends_with(
-      u"\r\n......!!!!!!!!...................................\r\nRESPONSE -->  "));
+      "\n......!!!!!!!!...................................\nRESPONSE -->  "));
 }
 
 TEST(RecordReader, ReportsStrayTextAndATornHeader) {
@@ -90,10 +90,10 @@ TEST(RecordReader, ReportsStrayTextAndATornHeader) {
 }
 
 TEST(RecordReader, NamesTheStudentOfAFile) {
-  EXPECT_EQ(studentFromFileName(u"hand-ins/send_1207Ann_Lee.txt"), u"Ann Lee");
-  EXPECT_EQ(studentFromFileName(u"masterFile_Ann__Lee_Smith.txt"), u"Ann  Lee Smith");
-  EXPECT_EQ(studentFromFileName(u"12345-Ann Lee-notes_Ann_Lee.TXT"), u"Ann Lee");
-  EXPECT_EQ(studentFromFileName(u"essay.txt"), u"essay");
+  EXPECT_EQ(studentFromFileName("hand-ins/send_1207Ann_Lee.txt"), "Ann Lee");
+  EXPECT_EQ(studentFromFileName("masterFile_Ann__Lee_Smith.txt"), "Ann  Lee Smith");
+  EXPECT_EQ(studentFromFileName("12345-Ann Lee-notes_Ann_Lee.TXT"), "Ann Lee");
+  EXPECT_EQ(studentFromFileName("essay.txt"), "essay");
 }
 
 }  // namespace
