@@ -84,7 +84,7 @@ class Collector {
         diagnostics_(diagnostics),
         insertFile_(db,
                     "INSERT INTO files (content, path, kind, collected) VALUES (?1, ?2, ?3, ?4) "
-                    "ON CONFLICT (content) DO NOTHING"),
+                    "ON CONFLICT (content) DO NOTHING RETURNING id"),
         findFile_(db, "SELECT id FROM files WHERE content = ?1"),
         insertEntry_(db,
                      "INSERT INTO entries (identity, name, initials, assignment, question_number, "
@@ -105,21 +105,32 @@ class Collector {
     while (names.step()) learnName(names.text(0));
   }
 
-  void learnName(const std::string& name) { namesBySpelling_.emplace(fileSpelling(name), name); }
+  void learnName(const std::string& name) {
+    if (name == lastLearned_) return;  // a file's runs are mostly one student's
+    lastLearned_ = name;
+    namesBySpelling_.emplace(fileSpelling(name), name);
+  }
 
   void store(const CollectedFile& file) {
     const RecordKind kind = *file.parsed.kind;
     ++filesByKind_[kind];
     insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
     insertFile_.bind(4, collected_);
-    insertFile_.step();
+    std::int64_t fileId = 0;
+    if (insertFile_.step()) {
+      fileId = insertFile_.integer(0);
+      insertFile_.step();
+    } else {
+      findFile_.bindBlob(1, file.content);
+      findFile_.step();
+      fileId = findFile_.integer(0);
+      findFile_.reset();
+    }
     insertFile_.reset();
-    findFile_.bindBlob(1, file.content);
-    findFile_.step();
-    const std::int64_t fileId = findFile_.integer(0);
-    findFile_.reset();
 
-    const std::string fromFileName = nameFromFileName(file.path);
+    const bool headerless = std::any_of(file.parsed.entries.begin(), file.parsed.entries.end(),
+                                        [](const RecordEntry& entry) { return entry.run < 0; });
+    const std::string fromFileName = headerless ? nameFromFileName(file.path) : std::string();
     // A note carries no marker line; it answers the question its run's responses to the same
     // line were marked with.
     std::map<std::pair<int, std::string_view>, double> markedInRun;
@@ -129,7 +140,7 @@ class Collector {
       }
     }
     std::unordered_map<std::string, int> seen;
-    std::size_t headerless = 0;
+    std::size_t responsesWithoutRun = 0;
     std::size_t onlyHere = 0;
     std::size_t firstOnlyHere = 0;
 
@@ -173,15 +184,15 @@ class Collector {
       storeRow(row, fileId, entry.line, kind == RecordKind::master);
       if (run == nullptr) {
         if (entry.kind == EntryKind::response) {
-          ++headerless;
+          ++responsesWithoutRun;
         } else if (!hasRun(row.identity) && onlyHere++ == 0) {
           firstOnlyHere = entry.line;
         }
       }
     }
-    if (headerless > 0) {
+    if (responsesWithoutRun > 0) {
       diagnostics_.warning(file.path, file.parsed.entries.front().line,
-                           std::to_string(headerless) +
+                           std::to_string(responsesWithoutRun) +
                                " response(s) stand before any run header; their student, \"" +
                                fromFileName + "\", is taken from the file name");
     }
@@ -275,6 +286,7 @@ class Collector {
   IdentityKey key_;
   std::string collected_;
   std::map<std::string, std::string> namesBySpelling_;
+  std::string lastLearned_;
   std::map<RecordKind, std::size_t> filesByKind_;
   std::size_t newResponses_ = 0;
   std::size_t newNotes_ = 0;

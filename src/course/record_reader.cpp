@@ -187,6 +187,7 @@ class Reader {
     const bool lfOnly = text.find('\r') == View::npos && text.find('\n') != View::npos;
     if (lfOnly) problem(1, "its lines end in LF only; read as if they ended in CR LF", false);
     const char lineEnd = lfOnly ? '\n' : '\r';
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
     std::size_t start = 0;
     std::size_t number = 1;
     while (start < text.size()) {
