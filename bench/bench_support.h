@@ -30,10 +30,14 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
+#include "support/gui/dialog_driver.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 
 namespace labdesk::bench {
+
+using testing::answerFrom;
+using testing::DialogDriver;
 
 inline void useOffscreenUnlessChosen() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -140,36 +144,6 @@ class TemporaryRoot {
 
 // Answers each input box that opens with the next answer, and each message box with OK; counts
 // the messages, which no benchmark expects.
-class DialogAnswerer : public QObject {
- public:
-  explicit DialogAnswerer(std::deque<QString> answers) : answers_(std::move(answers)) {
-    poller_.setInterval(1);
-    connect(&poller_, &QTimer::timeout, this, [this] { poll(); });
-    poller_.start();
-  }
-  int messages() const { return messages_; }
-
- private:
-  void poll() {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (dialog == nullptr || dialog == answered_) return;
-    answered_ = dialog;
-    if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
-      input->setTextValue(answers_.empty() ? QString() : answers_.front());
-      if (!answers_.empty()) answers_.pop_front();
-      input->accept();
-    } else if (auto* box = qobject_cast<QDialog*>(dialog)) {
-      ++messages_;
-      box->accept();
-    }
-  }
-
-  std::deque<QString> answers_;
-  QPointer<QWidget> answered_;
-  QTimer poller_;
-  int messages_ = 0;
-};
-
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {
  public:
@@ -205,9 +179,11 @@ class DesktopRun {
   explicit DesktopRun(std::vector<std::u16string> bank = questionBank())
       : platform_({root_.path(), [this] { ++ends_; }}), form_(platform_, std::move(bank)) {
     platform_.connectHandlers(form_);
-    DialogAnswerer answerer({"1", "Bench Student", "BS", "1"});
-    platform_.runHandler(form_, kLoadHandler);
-    messages_ += answerer.messages();
+    std::deque<QString> answers{"1", "Bench Student", "BS", "1"};
+    {
+      DialogDriver answerer({}, answerFrom(answers, messages_), [](const std::string&) {});
+      platform_.runHandler(form_, kLoadHandler);
+    }
     platform_.mainWindow().show();
     settle();
   }
@@ -216,9 +192,9 @@ class DesktopRun {
   MainWindow& window() { return platform_.mainWindow(); }
   const std::string& dataRoot() const { return root_.path(); }
   void click(void (cmd_pend_exp::*handler)()) {
-    DialogAnswerer answerer({});
+    std::deque<QString> noAnswers;
+    DialogDriver answerer({}, answerFrom(noAnswers, messages_), [](const std::string&) {});
     platform_.runHandler(form_, handler);
-    messages_ += answerer.messages();
   }
   // Runs a handler that opens no dialog, as the event loop does.
   void run(void (cmd_pend_exp::*handler)()) { platform_.runHandler(form_, handler); }

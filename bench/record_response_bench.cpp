@@ -46,6 +46,7 @@ class HeadlessPlatform : public Platform {
   void messageBox(const std::u16string&) override { ++messages; }
   SharedText boxText(TextBox box) override { return boxes_[box]; }
   void setBoxText(TextBox box, const SharedText& text) override { boxes_[box] = text; }
+  void appendBoxText(TextBox box, const SharedText& more) override { boxes_[box] += more; }
   void setPictureScaleHeight(PictureBox, double) override {}
   void setPictureScaleWidth(PictureBox, double) override {}
   void drawCircle(PictureBox, double, double, double) override {}

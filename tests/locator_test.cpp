@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "support/started_run.h"
+#include "support/recording_run.h"
 #include "window/messages.h"
 
 namespace labdesk {
 namespace {
 
+using testing::RecordingRun;
 using testing::show;
-using testing::StartedRun;
 using testing::StoredBank;
 
 constexpr std::u16string_view kMasterFile = u"z:\\izerevad\\masterFile_Ann_Lee.txt";
@@ -23,7 +23,7 @@ constexpr std::u16string_view kSendFile = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 const std::vector<std::u16string> kInvalidAssignmentOnly{std::u16string(kInvalidAssignmentMessage)};
 
 // The names of the files in the home folder.
-std::vector<std::string> homeFolderFiles(const StartedRun& run) {
+std::vector<std::string> homeFolderFiles(const RecordingRun& run) {
   std::vector<std::string> names;
   for (const auto& entry :
        std::filesystem::directory_iterator(run.fake.hostPath(u"z:\\izerevad"))) {
@@ -33,7 +33,7 @@ std::vector<std::string> homeFolderFiles(const StartedRun& run) {
 }
 
 TEST(Locator, Assignment1LandsOnTheHeadingOfTheStoredBank) {
-  StartedRun run(StoredBank{}, u"1");
+  RecordingRun run(StoredBank{}, u"1");
   EXPECT_EQ(run.probe.lineIndex(), 1);
   EXPECT_EQ(run.probe.displayMode(), 1);
   EXPECT_EQ(run.probe.firstQuestion(), 0);
@@ -46,7 +46,7 @@ TEST(Locator, Assignment1LandsOnTheHeadingOfTheStoredBank) {
 }
 
 TEST(Locator, CreatesAMissingMasterFileEmptyAndLeavesAnExistingOneAlone) {
-  StartedRun run(StoredBank{}, u"1");
+  RecordingRun run(StoredBank{}, u"1");
   std::filesystem::remove(run.fake.hostPath(kMasterFile));
 
   EXPECT_EQ(run.probe.locateAssignment(), u"001.  Part D");
@@ -75,7 +75,7 @@ TEST(Locator, FindsTheFirstLineThatBeginsWithTheHeading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.typed));
-    StartedRun run(c.bank, c.typed);
+    RecordingRun run(c.bank, c.typed);
     EXPECT_EQ(run.probe.lineIndex(), c.heading);
     EXPECT_EQ(run.probe.displayMode(), 1);
     EXPECT_TRUE(run.fake.fileBytes(kMasterFile).has_value());
@@ -100,9 +100,9 @@ TEST(Locator, MissingHeadingEndsTheRunWithoutTouchingAnyRecordFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.typed));
-    std::unique_ptr<StartedRun> run = c.bank.empty()
-                                          ? std::make_unique<StartedRun>(StoredBank{}, c.typed)
-                                          : std::make_unique<StartedRun>(c.bank, c.typed);
+    std::unique_ptr<RecordingRun> run = c.bank.empty()
+                                            ? std::make_unique<RecordingRun>(StoredBank{}, c.typed)
+                                            : std::make_unique<RecordingRun>(c.bank, c.typed);
     EXPECT_EQ(run->fake.messages, kInvalidAssignmentOnly);
     EXPECT_TRUE(run->window.ended());
     EXPECT_EQ(run->fake.endCalls, 1);
@@ -134,7 +134,7 @@ TEST(Locator, HeadingOfAnAssignmentOutside0To100EndsTheRunAfterTheMasterFileChec
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.typed));
-    StartedRun run({c.heading, u"text"}, c.typed);
+    RecordingRun run({c.heading, u"text"}, c.typed);
     EXPECT_EQ(run.fake.messages, kInvalidAssignmentOnly);
     EXPECT_TRUE(run.window.ended());
     EXPECT_EQ(run.probe.lineIndex(), 1);

@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "runtime/failure.h"
-#include "support/started_run.h"
+#include "support/recording_run.h"
 #include "window/messages.h"
 
 namespace labdesk {
 namespace {
 
+using testing::RecordingRun;
 using testing::show;
-using testing::StartedRun;
 using testing::StoredBank;
 
 constexpr std::u16string_view kTag = u" <-<-<-<-  Q/A:   ";
 
 TEST(NextQuestion, WalksTheStoredBankAndEndsAfterTheLastQuestion) {
-  StartedRun run(StoredBank{}, u"1");
+  RecordingRun run(StoredBank{}, u"1");
   const std::u16string prompt = run.probe.answerPrompt();
   const std::u16string entries[] = {
       u"Plug the tube in your bottle and suspend the bottle from a rubber band using paper "
@@ -40,9 +40,12 @@ TEST(NextQuestion, WalksTheStoredBankAndEndsAfterTheLastQuestion) {
   int expectedIndex = 3;
   for (const std::u16string& entry : entries) {
     run.answerBox() = u"typed";
-    run.clickNextQuestion();
+    run.nextQuestion();
     shown += entry;
     EXPECT_EQ(run.questionBox(), shown);
+    // However large the box grows, a question costs only itself: the box is appended to.
+    EXPECT_EQ(run.fake.lastBoxChange[TextBox::question],
+              testing::FakePlatform::BoxChange::appended);
     EXPECT_EQ(run.probe.entryText(), shown);
     EXPECT_EQ(run.probe.questionText(), u"");
     EXPECT_EQ(run.probe.lineIndex(), expectedIndex);
@@ -51,21 +54,21 @@ TEST(NextQuestion, WalksTheStoredBankAndEndsAfterTheLastQuestion) {
   }
   EXPECT_TRUE(run.fake.messages.empty());
 
-  run.clickNextQuestion();
+  run.nextQuestion();
   EXPECT_EQ(run.fake.messages,
             std::vector<std::u16string>{std::u16string(kInvalidAssignmentMessage)});
   EXPECT_TRUE(run.window.ended());
   EXPECT_EQ(run.fake.endCalls, 1);
   EXPECT_EQ(run.questionBox(), shown);
 
-  run.clickNextQuestion();  // an ended program runs no further handler
+  run.nextQuestion();  // an ended program runs no further handler
   EXPECT_EQ(run.fake.messages.size(), 1u);
 }
 
 TEST(NextQuestion, AppendsToWhateverTheQuestionBoxHolds) {
-  StartedRun run({u"001.  H", u"A"});
+  RecordingRun run({u"001.  H", u"A"});
   run.questionBox() = u"history\r\nshown";
-  run.clickNextQuestion();
+  run.nextQuestion();
   EXPECT_EQ(run.questionBox(), u"history\r\nshownA");
 }
 
@@ -88,8 +91,8 @@ TEST(NextQuestion, RunsRoutineLinesAndShowsTheFollowingLineInTheSameClick) {
       };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.routineLine));
-    StartedRun run({u"001.  H", c.routineLine, u"", u"after"});
-    run.clickNextQuestion();
+    RecordingRun run({u"001.  H", c.routineLine, u"", u"after"});
+    run.nextQuestion();
     EXPECT_EQ(run.window.ended(), c.ends);
     EXPECT_EQ(run.fake.endCalls, c.ends ? 1 : 0);
     EXPECT_TRUE(run.fake.messages.empty());
@@ -105,29 +108,29 @@ TEST(NextQuestion, RunsRoutineLinesAndShowsTheFollowingLineInTheSameClick) {
 }
 
 TEST(NextQuestion, RoutineMarkerOfEightCharactersIsShownAsText) {
-  StartedRun run({u"001.  H", u"`ROUTINE", u"after"});
-  run.clickNextQuestion();
+  RecordingRun run({u"001.  H", u"`ROUTINE", u"after"});
+  run.nextQuestion();
   EXPECT_EQ(run.questionBox(), u"`ROUTINE");
   EXPECT_FALSE(run.probe.promptDue());
   EXPECT_FALSE(run.window.ended());
 }
 
 TEST(NextQuestion, SecondOfTwoRoutineLinesInARowIsShownAsText) {
-  StartedRun run({u"001.  H", u"`routine graph1", u"`routine exitprog", u"after"});
+  RecordingRun run({u"001.  H", u"`routine graph1", u"`routine exitprog", u"after"});
   run.answerBox() = u"typed";
-  run.clickNextQuestion();
+  run.nextQuestion();
   EXPECT_EQ(run.questionBox(), u"`routine exitprog");
   EXPECT_FALSE(run.window.ended());
   EXPECT_FALSE(run.probe.promptDue());
 
-  run.clickNextQuestion();
+  run.nextQuestion();
   EXPECT_EQ(run.questionBox(), u"`routine exitprogafter");
   EXPECT_EQ(run.answerBox(), u"typed");  // no prompt was due after a routine line
 }
 
 TEST(NextQuestion, RoutineLineAtTheEndOfTheBankEndsTheRunWithTheInvalidAssignmentMessage) {
-  StartedRun run({u"001.  H", u"`routine graph1"});
-  run.clickNextQuestion();
+  RecordingRun run({u"001.  H", u"`routine graph1"});
+  run.nextQuestion();
   EXPECT_EQ(run.fake.messages,
             std::vector<std::u16string>{std::u16string(kInvalidAssignmentMessage)});
   EXPECT_TRUE(run.window.ended());
@@ -156,9 +159,9 @@ TEST(NextPicture, RunsTheRoutineLinesAmongTheNextTwoEntries) {
     SCOPED_TRACE(show(c.afterHeading.front()));
     std::vector<std::u16string> bank{u"001.  H"};
     bank.insert(bank.end(), c.afterHeading.begin(), c.afterHeading.end());
-    StartedRun run(bank);
+    RecordingRun run(bank);
     run.answerBox() = u"typed";
-    run.clickNextPicture();
+    run.nextPicture();
     EXPECT_EQ(run.window.ended(), c.ends);
     EXPECT_EQ(run.probe.lineIndex(), c.cursor);
     EXPECT_TRUE(run.fake.messages.empty());
@@ -171,8 +174,8 @@ TEST(NextPicture, RunsTheRoutineLinesAmongTheNextTwoEntries) {
 }
 
 TEST(NextPicture, ChangesNothingOnTheStoredBank) {
-  StartedRun run(StoredBank{}, u"1");
-  run.clickNextPicture();
+  RecordingRun run(StoredBank{}, u"1");
+  run.nextPicture();
   EXPECT_EQ(run.probe.lineIndex(), 1);
   EXPECT_TRUE(run.fake.messages.empty());
   EXPECT_FALSE(run.window.ended());
@@ -189,9 +192,9 @@ TEST(NextPicture, DoesNothingPastTheLastEntry) {
     std::vector<std::u16string> bank(5000);
     bank[4998] = u"001.  H";
     bank[4999] = c.entry5000;
-    StartedRun run(bank);
-    run.clickNextPicture();
-    run.clickNextPicture();
+    RecordingRun run(bank);
+    run.nextPicture();
+    run.nextPicture();
     EXPECT_EQ(run.probe.lineIndex(), c.cursor);
     EXPECT_TRUE(run.fake.messages.empty());
     EXPECT_FALSE(run.window.ended());
@@ -199,7 +202,7 @@ TEST(NextPicture, DoesNothingPastTheLastEntry) {
 }
 
 TEST(RoutineHelpers, RemSpacesDropsBlanksAndHyphensOnly) {
-  StartedRun run({u"001.  H"});
+  RecordingRun run({u"001.  H"});
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"a-b c", u"abc"},
       {u"", u""},
@@ -212,7 +215,7 @@ TEST(RoutineHelpers, RemSpacesDropsBlanksAndHyphensOnly) {
 }
 
 TEST(RoutineHelpers, RunRoutineEndsTheProgramForAnyNameButTheGraphs) {
-  StartedRun run({u"001.  H"});
+  RecordingRun run({u"001.  H"});
   for (const std::u16string name : {u"graph1", u"GRAPH2", u"Graph3"}) {
     EXPECT_NO_THROW(run.window.runRoutine(name)) << show(name);
   }

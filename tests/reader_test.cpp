@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "support/started_run.h"
+#include "support/recording_run.h"
 #include "window/messages.h"
 
 namespace labdesk {
 namespace {
 
+using testing::RecordingRun;
 using testing::show;
-using testing::StartedRun;
 
 constexpr std::u16string_view kTag = u" <-<-<-<-  Q/A:   ";
 
 TEST(Reader, SkipsEmptyLinesAndPutsEachLineInFrontOfTheHistory) {
-  StartedRun run({u"001.  H", u"", u"", u"A", u"B"});
+  RecordingRun run({u"001.  H", u"", u"", u"A", u"B"});
   run.window.readNextQuestion();
   EXPECT_EQ(run.probe.lineIndex(), 4);
   EXPECT_EQ(run.probe.questionText(), u"A");
@@ -33,7 +33,7 @@ TEST(Reader, SkipsEmptyLinesAndPutsEachLineInFrontOfTheHistory) {
 }
 
 TEST(Reader, AnswerPromptReturnsOnlyWhenTheStudentMovesOnWithoutRecording) {
-  StartedRun run({u"001.  H", u"A", u"B", u"C", u"`routine graph1", u"D", u"`routine", u"E"});
+  RecordingRun run({u"001.  H", u"A", u"B", u"C", u"`routine graph1", u"D", u"`routine", u"E"});
   const std::u16string prompt = run.probe.answerPrompt();
 
   run.answerBox() = u"typed";
@@ -77,7 +77,7 @@ TEST(Reader, QuestionMarkerLinesSetTheQuestionNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.line));
-    StartedRun run({u"001.  H", c.line, u"plain", u"`q9"});
+    RecordingRun run({u"001.  H", c.line, u"plain", u"`q9"});
     run.window.readNextQuestion();
     EXPECT_EQ(run.probe.questionNumberText(), c.number);
     // Shown and recorded like any other line.
@@ -93,7 +93,7 @@ TEST(Reader, QuestionMarkerLinesSetTheQuestionNumber) {
 TEST(Reader, LinesThatAreNoQuestionMarkersLeaveTheNumberAlone) {
   for (const std::u16string line : {u"q007", u" `q007", u"'q007", u"`r007"}) {
     SCOPED_TRACE(show(line));
-    StartedRun run({u"001.  H", line});
+    RecordingRun run({u"001.  H", line});
     run.window.readNextQuestion();
     EXPECT_EQ(run.probe.questionNumberText(), u"");
   }
@@ -113,9 +113,9 @@ TEST(Reader, LineBeginningWithTheStopNumberEndsTheRunBeforeItIsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(show(c.stopLine));
-    StartedRun run({u"001.  H", u"A", c.stopLine});
-    run.clickNextQuestion();
-    run.clickNextQuestion();
+    RecordingRun run({u"001.  H", u"A", c.stopLine});
+    run.nextQuestion();
+    run.nextQuestion();
     EXPECT_EQ(run.window.ended(), c.ends);
     EXPECT_EQ(run.questionBox(), c.ends ? u"A" : u"A" + c.stopLine);
     EXPECT_TRUE(run.fake.messages.empty());
@@ -127,12 +127,12 @@ TEST(Reader, RunningPastTheLastEntryEndsTheRunWithTheInvalidAssignmentMessage) {
   std::vector<std::u16string> bank(5000);
   bank[4998] = u"001.  H";
   bank[4999] = u"last";
-  StartedRun run(bank);
-  run.clickNextQuestion();
+  RecordingRun run(bank);
+  run.nextQuestion();
   EXPECT_EQ(run.questionBox(), u"last");
 
   run.answerBox() = u"typed";
-  run.clickNextQuestion();
+  run.nextQuestion();
   EXPECT_TRUE(run.window.ended());
   EXPECT_EQ(run.fake.endCalls, 1);
   EXPECT_EQ(run.fake.messages,

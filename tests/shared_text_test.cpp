@@ -1,4 +1,4 @@
-// Shared texts: copies never see each other's appends, and an extension is found by sharing.
+// Shared texts: copies never see each other's appends.
 #include "text/shared_text.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +22,6 @@ TEST(SharedText, CopiesKeepTheirOwnTextWhateverTheOthersAppend) {
   EXPECT_EQ(other, u"entry 3XY");
 }
 
-TEST(SharedText, AnExtensionIsFoundOnlyThroughTheSameBuffer) {
-  const SharedText shown(u"abc");
-  SharedText longer = shown;
-  longer += u"def";
-  ASSERT_TRUE(longer.extensionOf(shown).has_value());
-  EXPECT_EQ(*longer.extensionOf(shown), u"def");
-
-  // Equal text in another buffer is no extension: the caller replaces the whole text.
-  EXPECT_FALSE(SharedText(u"abcdef").extensionOf(shown).has_value());
-  EXPECT_FALSE(shown.extensionOf(longer).has_value());
-  // Anything extends the empty text.
-  EXPECT_EQ(*shown.extensionOf(SharedText()), u"abc");
-}
-
 // Characters of one byte and of two, and texts larger than the blocks they are kept in, read back
 // exactly however they were put together.
 TEST(SharedText, ReadsBackExactlyAcrossBlocksAndCharacterWidths) {
@@ -52,8 +38,8 @@ TEST(SharedText, ReadsBackExactlyAcrossBlocksAndCharacterWidths) {
     const SharedText before = text;
     text += part;
     expected += part;
-    ASSERT_TRUE(text.extensionOf(before).has_value());
-    EXPECT_TRUE(*text.extensionOf(before) == part);
+    // The copy taken before keeps its own text.
+    EXPECT_TRUE(before == std::u16string_view(expected).substr(0, expected.size() - part.size()));
   }
   EXPECT_TRUE(text == expected);
   EXPECT_TRUE(text.str() == expected);

@@ -191,7 +191,6 @@ TEST(Substrings, ShortTextsAndPositionsBeyondTheEnd) {
   EXPECT_EQ(show(std::u16string(midChars(u"abc", 99, 2))), "");
   EXPECT_EQ(show(std::u16string(midChars(u"abc", 2))), "bc");
   EXPECT_EQ(failureOf([] { midChars(u"abc", 0, 1); }), failure::kInvalidArgument);
-  EXPECT_EQ(show(replaceAll(u"Ann  Lee Smith", u' ', u'_')), "Ann__Lee_Smith");
 }
 
 TEST(Utf8, ConvertsBothWaysAndReplacesWhatIsBroken) {

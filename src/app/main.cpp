@@ -7,6 +7,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
+#include "questions/bank_files.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 
@@ -38,7 +39,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("labdesk"));
 
   labdesk::QtPlatform platform;
-  labdesk::cmd_pend_exp form(platform);
+  labdesk::cmd_pend_exp form(platform,
+                             labdesk::cmd_pend_exp::BankFolders{labdesk::assignmentFolders()});
   platform.connectHandlers(form);
 
   platform.runHandler(form, labdesk::kLoadHandler);

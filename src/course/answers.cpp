@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "course/question_position.h"
+#include "questions/bank_files.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
@@ -31,7 +31,9 @@ std::string questionLabel(double question) {
   return toUtf8(numberText(question));
 }
 
-std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment) {
+std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment,
+                                const std::vector<std::filesystem::path>& bankFolders) {
+  QuestionOrder order(bankFolders);
   Statement query(db,
                   "SELECT name, initials, assignment, question_number, question_text, kind, date, "
                   "time, text FROM entries WHERE ?1 IS NULL OR assignment = ?1 "
@@ -47,7 +49,12 @@ std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& 
     std::optional<double> marked;
     if (!query.isNull(3)) marked = query.real(3);
     answer.questionText = query.text(4);
-    answer.question = questionOf(marked, answer.assignment, answer.questionText);
+    if (marked && *marked != 0) {
+      answer.question = marked;
+    } else if (const std::optional<int> position =
+                   order.position(fromUtf8(answer.assignment), fromUtf8(answer.questionText))) {
+      answer.question = *position;
+    }
     answer.kind = query.text(5);
     answer.date = query.text(6);
     answer.time = query.text(7);

@@ -2,6 +2,7 @@
 // date and time, each with its question number worked out.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,13 +23,11 @@ struct Answer {
   std::string text;
 };
 
-// The number of the marker line when it is not 0, else the question line's place in its
-// assignment in the bank, else nothing.
-std::optional<double> questionOf(const std::optional<double>& marked, const std::string& assignment,
-                                 const std::string& questionText);
-
-// `assignment` as a student types it ("1" or "001"), or nothing for all of them.
-std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment);
+// `assignment` as a student types it ("1" or "001"), or nothing for all of them. A question's
+// number is that of its marker line when it is not 0, else the question line's place in its
+// assignment in the bank the program would use, with the bank files of `bankFolders`.
+std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment,
+                                const std::vector<std::filesystem::path>& bankFolders);
 
 // "1" gives "001", as the run header writes it; other texts stay as they are.
 std::string assignmentAsWritten(const std::string& typed);

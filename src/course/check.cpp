@@ -1,13 +1,44 @@
-// labdesk-course check: not built yet.
+// labdesk-course check: checks bank files, or lists and checks every one labdesk would look at.
+#include <QCommandLineParser>
+#include <QFile>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <vector>
 
+#include "course/bank_check.h"
+#include "course/command_help.h"
 #include "course/commands.h"
+#include "questions/bank_files.h"
 
 namespace labdesk::course {
 
-int checkCommand(const QStringList&) {
-  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
-  return 2;
+int checkCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Checks assignment bank files and prints one line per problem as FILE:LINE: error|warning: "
+      "text. With no FILE, lists the folders labdesk searches, every bank file in them with the "
+      "assignments it holds and which of them an earlier file shadows, and checks each file.\n"
+      "Exit status: 0 no errors, 1 errors found, 2 wrong usage."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Shows this help."));
+  parser.addOption(help);
+  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Bank files to check."),
+                               QStringLiteral("[FILE...]"));
+  if (!parser.parse(QStringList{QStringLiteral("labdesk-course check")} + arguments)) {
+    std::fprintf(stderr, "labdesk-course check: %s\n", qUtf8Printable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(qUtf8Printable(commandHelp(parser, "labdesk-course check [FILE...]")), stdout);
+    return 0;
+  }
+
+  const QStringList names = parser.positionalArguments();
+  if (names.isEmpty()) return checkInstalledBanks(assignmentFolders(), std::cout);
+  std::vector<std::filesystem::path> files;
+  for (const QString& name : names) files.emplace_back(QFile::encodeName(name).toStdString());
+  return checkBankFiles(files, std::cout);
 }
 
 }  // namespace labdesk::course

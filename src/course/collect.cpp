@@ -434,7 +434,9 @@ int collectCommand(const QStringList& arguments) {
   parser.addOption(database);
   parser.addOption(roster);
   parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
-  if (const std::optional<int> status = parseCommandLine(parser, "collect", arguments)) {
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "collect", "labdesk-course collect [--db FILE] [--roster FILE] PATH...",
+          arguments)) {
     return *status;
   }
   if (parser.positionalArguments().isEmpty()) {

@@ -7,10 +7,11 @@
 
 namespace labdesk::course {
 
-// Parses a command's arguments (those after its name). After --help (the help printed) or a
-// wrong option (the error printed) it returns the exit status; otherwise nothing.
+// Parses a command's arguments (those after its name); `usage` heads its --help. After --help (the
+// help printed) or a wrong option (the error printed) it returns the exit status; otherwise
+// nothing.
 std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* command,
-                                    const QStringList& arguments);
+                                    const char* usage, const QStringList& arguments);
 
 // The --db option every command shares.
 QCommandLineOption databaseOption();

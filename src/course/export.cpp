@@ -12,6 +12,7 @@
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/csv.h"
+#include "questions/bank_files.h"
 
 namespace labdesk::course {
 namespace {
@@ -68,7 +69,7 @@ std::string wideCsv(const std::vector<Answer>& answers, std::ostream& err) {
 int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err) {
   try {
     Database db(request.database, Database::Mode::readOnly);
-    const std::vector<Answer> answers = loadAnswers(db, request.assignment);
+    const std::vector<Answer> answers = loadAnswers(db, request.assignment, request.bankFolders);
     out << (request.shape == CsvShape::long_ ? longCsv(answers) : wideCsv(answers, err));
     out.flush();
     return 0;
@@ -89,7 +90,9 @@ int exportCommand(const QStringList& arguments) {
   const QCommandLineOption assignment("assignment", "Only this assignment.", "N");
   const QCommandLineOption database = databaseOption();
   parser.addOptions({csv, assignment, database});
-  if (const std::optional<int> status = parseCommandLine(parser, "export", arguments)) {
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "export", "labdesk-course export --csv long|wide [--assignment N] [--db FILE]",
+          arguments)) {
     return *status;
   }
   ExportRequest request;
@@ -109,6 +112,7 @@ int exportCommand(const QStringList& arguments) {
   }
   if (parser.isSet(assignment)) request.assignment = parser.value(assignment).toStdString();
   request.database = parser.value(database).toStdString();
+  request.bankFolders = assignmentFolders();
   return exportCsv(request, std::cout, std::cerr);
 }
 

@@ -1,13 +1,101 @@
-// labdesk-course import-gift: not built yet.
+// labdesk-course import-gift: writes a bank file for one assignment from a GIFT file.
+#include <QCommandLineParser>
+#include <QFile>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
 
+#include "course/bank_check.h"
+#include "course/command_help.h"
 #include "course/commands.h"
+#include "course/gift_import.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
 
-int importGiftCommand(const QStringList&) {
-  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
-  return 2;
+int importGiftCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Writes a bank file for assignment N to standard output from a GIFT file: descriptions, "
+      "essays, short-answer and numerical questions become question lines in order; titles, "
+      "answers and feedback are left out. An item that cannot be converted is reported on "
+      "standard error with its line.\n"
+      "Exit status: 0 all converted, 1 items left out or problems in the bank, 2 wrong usage."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Shows this help."));
+  const QCommandLineOption assignmentOption(QStringLiteral("assignment"),
+                                            QStringLiteral("The assignment's number, 1 to 100."),
+                                            QStringLiteral("N"));
+  const QCommandLineOption titleOption(QStringLiteral("title"),
+                                       QStringLiteral("The assignment's title for its heading."),
+                                       QStringLiteral("TEXT"));
+  parser.addOptions({help, assignmentOption, titleOption});
+  parser.addPositionalArgument(QStringLiteral("FILE.gift"), QStringLiteral("The GIFT file."));
+  const auto usageError = [](const QString& text) {
+    std::fprintf(stderr,
+                 "labdesk-course import-gift: %s\nUsage: labdesk-course import-gift FILE.gift "
+                 "--assignment N --title TEXT\n",
+                 qUtf8Printable(text));
+    return 2;
+  };
+  if (!parser.parse(QStringList{QStringLiteral("labdesk-course import-gift")} + arguments)) {
+    return usageError(parser.errorText());
+  }
+  if (parser.isSet(help)) {
+    std::fputs(qUtf8Printable(commandHelp(
+                   parser, "labdesk-course import-gift FILE.gift --assignment N --title TEXT")),
+               stdout);
+    return 0;
+  }
+  if (parser.positionalArguments().size() != 1) return usageError(QStringLiteral("one GIFT file"));
+  bool isNumber = false;
+  const int assignment = parser.value(assignmentOption).toInt(&isNumber);
+  if (!isNumber || assignment < 1 || assignment > 100) {
+    return usageError(QStringLiteral("--assignment takes a whole number from 1 to 100"));
+  }
+  const QString title = parser.value(titleOption).trimmed();
+  if (title.isEmpty()) return usageError(QStringLiteral("--title takes the assignment's title"));
+
+  const QString name = parser.positionalArguments().front();
+  std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "labdesk-course import-gift: %s cannot be read\n", qUtf8Printable(name));
+    return 2;
+  }
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const GiftConversion conversion = convertGift(bytes);
+  if (!conversion.encodingError.empty()) {
+    std::fprintf(stderr, "%s: error: %s; save it as UTF-8\n", qUtf8Printable(name),
+                 conversion.encodingError.c_str());
+    return 1;
+  }
+  for (const GiftLeftOut& item : conversion.leftOut) {
+    std::fprintf(stderr, "%s:%zu: error: left out: %s\n", qUtf8Printable(name), item.line,
+                 item.reason.c_str());
+  }
+
+  const std::string bank =
+      giftBankFile(assignment, fromUtf8(title.toStdString()), conversion.questions);
+  std::fwrite(bank.data(), 1, bank.size(), stdout);
+
+  // What the checker finds in the bank is told against the GIFT item it came from: question k
+  // is the bank's line 2k + 1.
+  bool bankHasError = false;
+  for (const BankIssue& issue : checkBank(bank)) {
+    bankHasError = bankHasError || issue.error;
+    std::string where = "--title";
+    if (issue.line >= 3 && issue.line % 2 == 1) {
+      where = std::to_string(conversion.questions[(issue.line - 3) / 2].line);
+    }
+    std::fprintf(stderr, "%s:%s: %s: in the bank: %s\n", qUtf8Printable(name), where.c_str(),
+                 issue.error ? "error" : "warning", issue.text.c_str());
+  }
+  if (conversion.questions.empty()) {
+    std::fprintf(stderr, "%s: error: no item could be converted\n", qUtf8Printable(name));
+  }
+  return conversion.leftOut.empty() && !bankHasError && !conversion.questions.empty() ? 0 : 1;
 }
 
 }  // namespace labdesk::course

@@ -15,6 +15,7 @@
 #include "course/answers.h"
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "questions/bank_files.h"
 
 namespace labdesk::course {
 namespace {
@@ -292,7 +293,7 @@ class Report {
 int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& err) {
   try {
     Database db(request.database, Database::Mode::readOnly);
-    const std::vector<Answer> answers = loadAnswers(db, std::nullopt);
+    const std::vector<Answer> answers = loadAnswers(db, std::nullopt, request.bankFolders);
     std::error_code error;
     std::filesystem::create_directories(request.folder, error);
     if (error) {
@@ -331,7 +332,8 @@ int reportCommand(const QStringList& arguments) {
   const QCommandLineOption database = databaseOption();
   parser.addOption(database);
   parser.addPositionalArgument("OUT_FOLDER", "Where the report's pages go.");
-  if (const std::optional<int> status = parseCommandLine(parser, "report", arguments)) {
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "report", "labdesk-course report OUT_FOLDER [--db FILE]", arguments)) {
     return *status;
   }
   if (parser.positionalArguments().size() != 1) {
@@ -341,6 +343,7 @@ int reportCommand(const QStringList& arguments) {
   ReportRequest request;
   request.database = parser.value(database).toStdString();
   request.folder = parser.positionalArguments().first().toStdString();
+  request.bankFolders = assignmentFolders();
   return writeReport(request, std::cout, std::cerr);
 }
 

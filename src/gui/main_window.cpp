@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/box_edit.h"
+#include "gui/box_scroll_bar.h"
 #include "gui/box_text.h"
 #include "gui/caption_button.h"
 #include "gui/picture_box_widget.h"
@@ -52,7 +54,7 @@ QFont boxFont() {
   return font;
 }
 
-QPlainTextEdit* createMultiLineBox(QWidget* parent) {
+BoxEdit* createMultiLineBox(QWidget* parent) {
   auto* edit = new BoxEdit(parent);
   edit->setFont(boxFont());
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -117,7 +119,7 @@ QWidget* MainWindow::createControl(const ControlSpec& entry) {
         line->setMaxLength(std::numeric_limits<int>::max());  // no length limit
         return line;
       }
-      QPlainTextEdit* edit = createMultiLineBox(this);
+      BoxEdit* edit = createMultiLineBox(this);
       auto* text = new BoxText(*edit);
       text->setText(std::u16string(entry.caption));
       (entry.name == "txt_question" ? questionText_ : answerText_) = text;
@@ -164,9 +166,8 @@ QAbstractButton* MainWindow::button(std::string_view name) const {
   return qobject_cast<QAbstractButton*>(control(name));
 }
 
-QPlainTextEdit& MainWindow::textEdit(TextBox box) const {
-  return *static_cast<QPlainTextEdit*>(
-      control(box == TextBox::question ? "txt_question" : "txt_answer"));
+BoxEdit& MainWindow::textEdit(TextBox box) const {
+  return *static_cast<BoxEdit*>(control(box == TextBox::question ? "txt_question" : "txt_answer"));
 }
 
 PictureBoxWidget& MainWindow::pictureBox(PictureBox box) const {
@@ -174,12 +175,27 @@ PictureBoxWidget& MainWindow::pictureBox(PictureBox box) const {
       control(box == PictureBox::picture1 ? "Picture1" : "Picture2"));
 }
 
+BoxText& MainWindow::boxTextOf(TextBox box) const {
+  return *(box == TextBox::question ? questionText_ : answerText_);
+}
+
 SharedText MainWindow::boxText(TextBox box) const {
-  return (box == TextBox::question ? questionText_ : answerText_)->text();
+  return boxTextOf(box).text();
 }
 
 void MainWindow::setBoxText(TextBox box, const SharedText& text) {
-  (box == TextBox::question ? questionText_ : answerText_)->setText(text);
+  boxTextOf(box).setText(text);
+}
+
+void MainWindow::appendBoxText(TextBox box, const SharedText& more) {
+  boxTextOf(box).append(more);
+}
+
+void MainWindow::prepareFirstPaint() {
+  grab();
+  for (const TextBox box : {TextBox::question, TextBox::answer}) {
+    textEdit(box).scrollBar().prepareForActiveWindow();
+  }
 }
 
 }  // namespace labdesk

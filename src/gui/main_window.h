@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/box_edit.h"
 #include "platform/platform.h"
 #include "window/control_table.h"
 
 class QAbstractButton;
-class QPlainTextEdit;
 class QTimer;
 
 namespace labdesk {
@@ -31,12 +31,17 @@ class MainWindow : public QWidget {
   // The widget of a control of the table; nullptr for the timer and for names not in the table.
   QWidget* control(std::string_view name, int index = -1) const;
   QAbstractButton* button(std::string_view name) const;
-  QPlainTextEdit& textEdit(TextBox box) const;
+  BoxEdit& textEdit(TextBox box) const;
   PictureBoxWidget& pictureBox(PictureBox box) const;
   QTimer& timer() const { return *timer_; }
 
   SharedText boxText(TextBox box) const;
   void setBoxText(TextBox box, const SharedText& text);
+  void appendBoxText(TextBox box, const SharedText& more);
+
+  // Renders the hidden window once, off screen, so that its fonts, styles, sizes and the boxes'
+  // scroll bars are ready for its first paint.
+  void prepareFirstPaint();
 
  private:
   struct Placed {
@@ -50,6 +55,8 @@ class MainWindow : public QWidget {
   double dotsPerInch_;
   std::vector<Placed> controls_;
   QTimer* timer_ = nullptr;
+  BoxText& boxTextOf(TextBox box) const;
+
   BoxText* questionText_ = nullptr;
   BoxText* answerText_ = nullptr;
 };

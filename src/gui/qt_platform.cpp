@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
-#include "gui/box_text.h"
+#include "gui/first_paint_preparer.h"
 #include "gui/main_window.h"
 #include "gui/picture_box_widget.h"
 #include "platform/drive_paths.h"
@@ -33,34 +33,6 @@ QString dialogText(const std::u16string& text) {
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
 }
-
-// Once `dialog` has first been painted, renders the hidden `window` once, off screen: its fonts,
-// styles and sizes are then ready for the moment it is shown. The student is reading the dialog
-// meanwhile, so the window appears that much sooner after the last answer.
-class FirstPaintPreparer : public QObject {
- public:
-  FirstPaintPreparer(QDialog& dialog, QWidget& window) : QObject(&dialog), window_(&window) {
-    dialog.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(0, window_, [window = window_] {
-        if (window == nullptr || window->isVisible()) return;
-        window->grab();
-        for (BoxScrollBar* bar : window->findChildren<BoxScrollBar*>()) {
-          bar->prepareForActiveWindow();
-        }
-      });
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> window_;
-};
 
 void endProcess() {
   // Every file was closed and synced before the end was called. The end may come from deep inside
@@ -94,10 +66,14 @@ void QtPlatform::runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)())
   form.dispatch(handler);
 }
 
-void QtPlatform::connectHandlers(cmd_pend_exp& form) {
-  for (const ClickBinding& binding : clickBindings()) {
+void QtPlatform::connectHandlers(cmd_pend_exp& form, std::span<const ClickBinding> bindings) {
+  for (const ClickBinding& binding : bindings) {
     QAbstractButton* button = window_->button(binding.control);
-    if (button == nullptr) continue;
+    // A binding that finds no button is a slip in the tables, never a control to pass over.
+    if (button == nullptr) {
+      throw std::logic_error("a click is bound to \"" + std::string(binding.control) +
+                             "\", which is no button of the window");
+    }
     QObject::connect(button, &QAbstractButton::clicked, window_.get(),
                      [this, &form, handler = binding.handler] { runHandler(form, handler); });
   }
@@ -138,6 +114,10 @@ SharedText QtPlatform::boxText(TextBox box) {
 
 void QtPlatform::setBoxText(TextBox box, const SharedText& text) {
   window_->setBoxText(box, text);
+}
+
+void QtPlatform::appendBoxText(TextBox box, const SharedText& more) {
+  window_->appendBoxText(box, more);
 }
 
 void QtPlatform::setPictureScaleHeight(PictureBox box, double height) {

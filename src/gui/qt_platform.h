@@ -4,16 +4,17 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "runtime/random_source.h"
+#include "window/events.h"
 
 namespace labdesk {
 
 class MainWindow;
-class cmd_pend_exp;
 
 struct QtPlatformOptions {
   // Where the program's drives lie on this host; empty: the user's data folder.
@@ -33,13 +34,16 @@ class QtPlatform : public Platform {
   // Runs one handler of the window class as the event loop does. A handler that is still
   // running (a tick arriving while one of its dialogs is open) lets nothing else run inside it.
   void runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)());
-  // The buttons' clicks and the timer's ticks run their handlers.
-  void connectHandlers(cmd_pend_exp& form);
+  // The buttons' clicks and the timer's ticks run their handlers. std::logic_error when a
+  // binding names no button of the window.
+  void connectHandlers(cmd_pend_exp& form,
+                       std::span<const ClickBinding> bindings = clickBindings());
 
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
   SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
+  void appendBoxText(TextBox box, const SharedText& more) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
   void setPictureScaleWidth(PictureBox box, double width) override;
   void drawCircle(PictureBox box, double x, double y, double radius) override;

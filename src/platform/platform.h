@@ -27,9 +27,11 @@ class Platform {
   // The box's whole text, line breaks as CR LF. Shares its buffer with the text last set, so
   // taking it costs nothing however large the box is.
   virtual SharedText boxText(TextBox box) = 0;
-  // Replaces the box's whole text; line breaks as CR LF. A text made by appending to the box's
-  // own text costs what was appended.
+  // Replaces the box's whole text; line breaks as CR LF.
   virtual void setBoxText(TextBox box, const SharedText& text) = 0;
+  // Puts `more` after the box's text, as setting the text followed by `more` would. Costs what
+  // is appended, however much the box already holds.
+  virtual void appendBoxText(TextBox box, const SharedText& more) = 0;
 
   // User scale of a picture box: its inner area measures width x height units from (0, 0).
   virtual void setPictureScaleHeight(PictureBox box, double height) = 0;

@@ -1,4 +1,5 @@
 // The assignment locator: beginAssignment's first half, and the procedure around both halves.
+#include "questions/bank_files.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -17,10 +18,9 @@ void cmd_pend_exp::beginAssignment() {
 std::u16string cmd_pend_exp::locateAssignment() {
   lineIndex = 0;
   std::u16string line;
-  const std::u16string heading = assignmentNumber + u".";
   // Runs off the end of the bank (failure 9) when the assignment has no heading; no record
   // file has been touched by then.
-  while (leftChars(line, 4) != heading) {
+  while (!isHeadingOf(line, assignmentNumber)) {
     ++lineIndex;
     checkSubscript(lineIndex, 0, 5000);
     line = bankLines[static_cast<std::size_t>(lineIndex)];

@@ -1,4 +1,5 @@
 // The next-question and next-picture commands, remSpaces and runRoutine.
+#include "questions/question_bank.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -16,8 +17,8 @@ void cmd_pend_exp::cmdNextQuestion_Click() {
     }
     entryText = platform.boxText(TextBox::question);
     entryText += questionText;
+    platform.appendBoxText(TextBox::question, questionText);
     questionText.clear();
-    platform.setBoxText(TextBox::question, entryText);
   } catch (const Failure& failure) {
     reportFailure(failure);
   }
@@ -40,18 +41,13 @@ void cmd_pend_exp::cmd_next_picture_Click() {
 }
 
 std::u16string cmd_pend_exp::remSpaces(const std::u16string& text) {
-  std::u16string kept;
-  kept.reserve(text.size());
-  for (const char16_t c : text) {
-    if (c != u' ' && c != u'-') kept += c;
-  }
-  return kept;
+  return withoutSpacesAndHyphens(text);
 }
 
 void cmd_pend_exp::runRoutine(const std::u16string& routine) {
   const std::u16string name = lowerCase(routine);
   // The graphing routines draw nothing in this program; any other name ends the run.
-  if (name == u"graph1" || name == u"graph2" || name == u"graph3") return;
+  if (isGraphRoutine(name)) return;
   endProgram();
 }
 

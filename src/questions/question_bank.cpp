@@ -1,38 +1,48 @@
-// The stored question bank and loadQuestionBank.
+// The built-in question bank and loadQuestionBank.
 #include "questions/question_bank.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
+#include "questions/bank_files.h"
 #include "runtime/failure.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {
 
+// The bytes of data/assignments/001.txt, carried in the program (made at build time).
+extern const std::string_view kBuiltInBankFile;
+
+bool isGraphRoutine(std::u16string_view name) {
+  return std::find(std::begin(kGraphRoutines), std::end(kGraphRoutines), name) !=
+         std::end(kGraphRoutines);
+}
+
+std::u16string withoutSpacesAndHyphens(std::u16string_view text) {
+  std::u16string kept;
+  kept.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c != u' ' && c != u'-') kept += c;
+  }
+  return kept;
+}
+
 std::vector<std::u16string> storedQuestionBank() {
-  return {
-      u"001.  Part D",
-      u"",
-      u"Plug the tube in your bottle and suspend the bottle from a rubber band using paper clips.  "
-      u"Measure the length of the rubber band when water depth is 0 cm, 4 cm, 8 cm,  12 cm and 16 "
-      u"cm.",
-      u"",
-      u"Report your results, and sketch a graph of water depth vs. rubber band length.",
-      u"",
-      u"Each cm^3 of water weighs .0098 Newtons.  Modify your graph to show the weight of the "
-      u"water vs. rubber band length.",
-      u"",
-      u"Using trapezoids, with one trapezoid for every 4 cm of water depth, find the area under "
-      u"your graph of water depth vs. rubber band length.  Find and label the total graph area "
-      u"through each trapezoid.",
-      u"",
-      u"Sketch a graph of total graph area through each trapezoid vs. water depth.  Compare with "
-      u"your graph of the sliding distance of the meter stick vs. pullback distance of your "
-      u"rubber band.",
-      u"",
-  };
+  // A test runs labdesk-course check on the file, so it always reads cleanly.
+  return parseBankFile(kBuiltInBankFile).lines;
 }
 
 void cmd_pend_exp::loadQuestionBank() {
+  if (bankFolders) {
+    BankChoice choice = chooseBank(bankFilesIn(*bankFolders), assignmentNumber);
+    // A file the student cannot use is named, so that the instructor hears of it.
+    for (const auto& [file, problem] : choice.refused) {
+      platform.messageBox(bankFileMessage(file, problem));
+    }
+    if (choice.file) bankSource = std::move(choice.lines);
+  }
   // Loaded once, at the start of the run: the lines move rather than being held twice.
   for (std::u16string& line : bankSource) {
     ++lineIndex;

@@ -71,9 +71,7 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
   }
 
   entryText += notes;
-  SharedText shown = platform.boxText(TextBox::question);
-  shown += entryText;
-  platform.setBoxText(TextBox::question, shown);
+  platform.appendBoxText(TextBox::question, entryText);
 }
 
 }  // namespace labdesk

@@ -274,14 +274,6 @@ std::u16string_view midChars(std::u16string_view text, std::size_t start, std::s
   return text.substr(start - 1, length);
 }
 
-std::u16string replaceAll(std::u16string_view text, char16_t from, char16_t to) {
-  std::u16string replaced(text);
-  for (char16_t& c : replaced) {
-    if (c == from) c = to;
-  }
-  return replaced;
-}
-
 char32_t nextCodePoint(std::u16string_view text, std::size_t& i) {
   const char32_t first = text[i++];
   const bool high = first >= 0xD800 && first <= 0xDBFF;

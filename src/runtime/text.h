@@ -43,9 +43,6 @@ std::u16string_view leftChars(std::u16string_view text, std::size_t n);
 std::u16string_view midChars(std::u16string_view text, std::size_t start,
                              std::size_t length = std::u16string_view::npos);
 
-// Every occurrence of `from` replaced by `to`.
-std::u16string replaceAll(std::u16string_view text, char16_t from, char16_t to);
-
 // The code point that begins at text[i], a surrogate pair read as one; i moves past it. A lone
 // surrogate is read as its own value.
 char32_t nextCodePoint(std::u16string_view text, std::size_t& i);

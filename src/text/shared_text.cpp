@@ -136,27 +136,6 @@ void SharedText::appendSegment(const Segment& segment) {
   }
 }
 
-std::optional<SharedText> SharedText::extensionOf(const SharedText& earlier) const {
-  if (earlier.empty()) return *this;
-  const std::size_t shared = earlier.segments_.size();
-  if (earlier.size_ > size_ || shared > segments_.size()) return std::nullopt;
-  const auto same = [](const Segment& a, const Segment& b) {
-    return a.block == b.block && a.begin == b.begin;
-  };
-  for (std::size_t i = 0; i + 1 < shared; ++i) {
-    if (!same(segments_[i], earlier.segments_[i]) || segments_[i].end != earlier.segments_[i].end) {
-      return std::nullopt;
-    }
-  }
-  const Segment& mine = segments_[shared - 1];
-  const Segment& theirs = earlier.segments_[shared - 1];
-  if (!same(mine, theirs) || mine.end < theirs.end) return std::nullopt;
-  SharedText rest;
-  if (mine.end > theirs.end) rest.appendSegment({mine.block, theirs.end, mine.end});
-  for (std::size_t i = shared; i < segments_.size(); ++i) rest.appendSegment(segments_[i]);
-  return rest;
-}
-
 bool operator==(const SharedText& a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   SharedText::Reader reader(a);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +35,6 @@ class SharedText {
   SharedText& operator+=(const SharedText& more);
   SharedText& operator+=(const std::u16string& more) { return *this += std::u16string_view(more); }
   SharedText& operator+=(const char16_t* more) { return *this += std::u16string_view(more); }
-
-  // When this text is `earlier` followed by more characters in the same blocks (this text was
-  // made by appending to `earlier` or to one of its copies), those characters; found without
-  // reading the shared part.
-  std::optional<SharedText> extensionOf(const SharedText& earlier) const;
 
   friend bool operator==(const SharedText& a, std::u16string_view b);
 

@@ -28,6 +28,11 @@ cmd_pend_exp::cmd_pend_exp(Platform& platformToUse)
 cmd_pend_exp::cmd_pend_exp(Platform& platformToUse, std::vector<std::u16string> bank)
     : platform(platformToUse), files(platformToUse.hostFiles()), bankSource(std::move(bank)) {}
 
+cmd_pend_exp::cmd_pend_exp(Platform& platformToUse, BankFolders folders)
+    : cmd_pend_exp(platformToUse) {
+  bankFolders = std::move(folders.folders);
+}
+
 void cmd_pend_exp::Form_Load() {
   prepareRun();
   beginAssignment();

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,10 +27,18 @@ double numberOf(const CodeNumber& value);
 
 class cmd_pend_exp {
  public:
-  // `bank` is what loadQuestionBank stores; the program always uses the stored question bank,
-  // tests pass banks of their own.
+  // The built-in question bank only.
   explicit cmd_pend_exp(Platform& platform);
+  // `bank` is what loadQuestionBank stores: tests pass banks of their own.
   cmd_pend_exp(Platform& platform, std::vector<std::u16string> bank);
+  // The program's: loadQuestionBank chooses the run's bank from the bank files in these
+  // folders (searched in order) and the built-in bank.
+  struct BankFolders {
+    explicit BankFolders(std::vector<std::filesystem::path> searched)
+        : folders(std::move(searched)) {}
+    std::vector<std::filesystem::path> folders;
+  };
+  cmd_pend_exp(Platform& platform, BankFolders bankFolders);
 
   // ---- Public methods ---------------------------------------------------------------------
   void readNextQuestion();                                                      // questions/
@@ -92,6 +102,7 @@ class cmd_pend_exp {
   Platform& platform;
   FileTable files;
   std::vector<std::u16string> bankSource;
+  std::optional<std::vector<std::filesystem::path>> bankFolders;
   bool ended_ = false;
 
   std::u16string questionText;

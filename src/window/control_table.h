@@ -16,21 +16,19 @@ enum class ControlKind { commandButton, textBox, label, listBox, pictureBox, tim
 
 struct ControlSpec {
   std::string_view name;  // e.g. "txt_parameter"
-  int index;              // member of a control array, or -1
+  int index = -1;         // member of a control array, or -1
   ControlKind kind;
-  std::u16string_view caption;   // caption, or a text box's initial text
-  int left, top, width, height;  // twips; the timer has no size
-  int tabIndex;                  // keyboard focus order; -1 for the timer
-  bool multiLine = false;        // text boxes: multi-line, vertical scroll bar, Arial 9.75 pt
-  bool whiteBackground = false;  // picture boxes
-  int timerIntervalMs = 0;       // the timer: interval; it starts disabled
+  std::u16string_view caption = {};  // caption, or a text box's initial text
+  int left = 0, top = 0;             // twips
+  int width = 0, height = 0;         // twips; the timer has no size
+  int tabIndex = -1;                 // keyboard focus order; -1 for the timer
+  bool multiLine = false;            // text boxes: multi-line, vertical scroll bar, Arial 9.75 pt
+  bool whiteBackground = false;      // picture boxes
+  int timerIntervalMs = 0;           // the timer: interval; it starts disabled
   // What the control is for, for assistive technology (its caption where it has one).
   std::u16string_view accessibleName = {};
 };
 
 std::span<const ControlSpec> controlTable();
-
-// The control of that name (and index, for the control arrays); nullptr when there is none.
-const ControlSpec* findControl(std::string_view name, int index = -1);
 
 }  // namespace labdesk

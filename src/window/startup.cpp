@@ -1,6 +1,7 @@
 // The start-up dialogue: prepareRun asks the student's details and names the record files.
 #include <cmath>
 
+#include "questions/bank_files.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -30,13 +31,6 @@ std::u16string fileNamePart(std::u16string_view name) {
     if (unsafe) c = u'_';
   }
   return part;
-}
-
-// Short numbers are padded to three characters: "7" -> "007", "12" -> "012".
-std::u16string padToThree(const std::u16string& text) {
-  if (text.size() == 1) return u"00" + text;
-  if (text.size() == 2) return u"0" + text;
-  return text;
 }
 
 }  // namespace
@@ -75,8 +69,8 @@ void cmd_pend_exp::prepareRun() {
     questionTag = u" <-<-<-<-  Q/A:   ";
     answerTag = u" YOUR ANSWER  ->->->->  ";
 
-    assignmentNumber = padToThree(assignmentNumber);
-    stopNumber = padToThree(numberText(numericValue(assignmentNumber) + 1));
+    assignmentNumber = paddedAssignmentNumber(assignmentNumber);
+    stopNumber = stopNumberOf(assignmentNumber);
 
     lineIndex = 0;
     loadQuestionBank();

@@ -60,7 +60,7 @@ class CourseTest : public ::testing::Test {
 
   std::string exported(const std::string& db, CsvShape shape = CsvShape::long_) {
     std::ostringstream out, err;
-    EXPECT_EQ(exportCsv({at(db), shape, std::nullopt}, out, err), 0) << err.str();
+    EXPECT_EQ(exportCsv({at(db), shape, std::nullopt, {}}, out, err), 0) << err.str();
     return out.str();
   }
 
@@ -106,6 +106,36 @@ TEST_F(CourseTest, CountsEveryCopyOfABlockOnce) {
   const Outcome copy = collectInto("course.sqlite", {at("copies")});
   EXPECT_NE(copy.out.find(": 0 new responses, 0 new notes"), std::string::npos) << copy.out;
   EXPECT_EQ(exported("course.sqlite"), fixture("class_long.csv"));
+}
+
+TEST_F(CourseTest, NumbersUnmarkedQuestionsByTheBankTheProgramWouldUse) {
+  ASSERT_EQ(collectInto("course.sqlite", {classFiles.folder()}).status, 0);
+  // A bank file for assignment 1 takes the built-in bank's place: its second question first, its
+  // first second, the third left out.
+  writeFile(at("assignments/rubber-band.txt"),
+            "001.  Part D\n\n"
+            "Report your results, and sketch a graph of water depth vs. rubber band length.\n\n"
+            "Plug the tube in your bottle and suspend the bottle from a rubber band using paper "
+            "clips.  Measure the length of the rubber band when water depth is 0 cm, 4 cm, 8 cm,  "
+            "12 cm and 16 cm.\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(exportCsv({at("course.sqlite"), CsvShape::long_, std::nullopt, {at("assignments")}},
+                      out, err),
+            0);
+  std::vector<std::string> numbered;
+  std::istringstream rows(out.str());
+  for (std::string row; std::getline(rows, row);) {
+    if (row.starts_with("Ann Lee,") || row.starts_with("Bo Chen,")) {
+      numbered.push_back(row.substr(0, row.find(',', row.find(',', row.find("001,") + 4) + 1)));
+    }
+  }
+  // Bo's questions keep the numbers of their marker lines.
+  EXPECT_EQ(
+      numbered,
+      (std::vector<std::string>{
+          "Ann Lee,AL,001,2,response", "Ann Lee,AL,001,1,response", "Ann Lee,AL,001,1,note",
+          "Ann Lee,AL,001,2,response", "Ann Lee,AL,001,,response", "Ann Lee,AL,001,,note",
+          "Bo Chen,BC,001,1,response", "Bo Chen,BC,001,2,response", "Bo Chen,BC,001,2,note"}));
 }
 
 std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& members, bool zip) {

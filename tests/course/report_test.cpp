@@ -35,7 +35,7 @@ TEST(CourseReport, ShowsTheGridTheChartAndEveryAnswerEscaped) {
       collect({dir + "/course.sqlite", std::nullopt, {classFiles.folder()}, false, {}}, out, err),
       0)
       << err.str();
-  ASSERT_EQ(writeReport({dir + "/course.sqlite", dir + "/report"}, out, err), 0) << err.str();
+  ASSERT_EQ(writeReport({dir + "/course.sqlite", dir + "/report", {}}, out, err), 0) << err.str();
 
   std::vector<std::string> pages;
   for (const auto& entry : fs::directory_iterator(dir + "/report")) {

@@ -1,6 +1,9 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
 // text set read back unchanged, appends, long lines shown in soft-broken paragraphs, what the user
 // types read with CR LF, and the boxes' scroll bars painted as the style draws them.
+#include "gui/box_edit.h"
+#include "gui/box_paragraphs.h"
+#include "gui/box_scroll_bar.h"
 #include "gui/box_text.h"
 
 #include <QClipboard>
@@ -30,7 +33,7 @@ class BoxTextTest : public QtPlatformTest {
 
   // Puts the cursor at `position` of the box's editor.
   void placeCursor(TextBox box, int position) {
-    QPlainTextEdit& edit = window.textEdit(box);
+    BoxEdit& edit = window.textEdit(box);
     QTextCursor cursor(edit.document());
     cursor.setPosition(position);
     edit.setTextCursor(cursor);
@@ -201,7 +204,7 @@ TEST_F(BoxTextTest, AppendsShowAndReadBackTheWholeText) {
 }
 
 TEST_F(BoxTextTest, AnAppendShowsTheBoxFromItsStart) {
-  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  BoxEdit& edit = window.textEdit(TextBox::question);
   window.show();
   SharedText text(u"");
   for (int line = 0; line < 100; ++line) text += u"line\r\n";
@@ -217,7 +220,7 @@ TEST_F(BoxTextTest, AnAppendShowsTheBoxFromItsStart) {
 // Lines appended below what the box shows lengthen its scroll bar's range, and scrolled to, they
 // are there.
 TEST_F(BoxTextTest, TextAppendedBelowTheViewIsThereWhenScrolledTo) {
-  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  BoxEdit& edit = window.textEdit(TextBox::question);
   QScrollBar& bar = *edit.verticalScrollBar();
   window.show();
   SharedText text(u"");
@@ -243,8 +246,8 @@ TEST_F(BoxTextTest, TextAppendedBelowTheViewIsThereWhenScrolledTo) {
 // of the same size, range and position: prepared before the window is shown, as the text grows,
 // as it scrolls, with its arrow pressed or hovered, and after its palette or style changes.
 TEST_F(BoxTextTest, TheScrollBarLooksAsTheStyleDrawsIt) {
-  QPlainTextEdit& edit = window.textEdit(TextBox::answer);
-  auto& bar = static_cast<BoxScrollBar&>(*edit.verticalScrollBar());
+  BoxEdit& edit = window.textEdit(TextBox::answer);
+  BoxScrollBar& bar = edit.scrollBar();
   QScrollBar reference(Qt::Vertical, bar.parentWidget());
   const auto expectLooksAsDrawn = [&](const char* when) {
     reference.setGeometry(bar.geometry());
@@ -420,7 +423,7 @@ TEST_F(BoxTextTest, EditingALongLineReadsBackTheLineAsEdited) {
 TEST_F(BoxTextTest, CopyingALongLineLeavesOutTheSoftBreaks) {
   const std::u16string line = longLine(5'000);
   platform.setBoxText(TextBox::question, u"first\r\n" + line + u"\r\nlast");
-  QPlainTextEdit& edit = window.textEdit(TextBox::question);
+  BoxEdit& edit = window.textEdit(TextBox::question);
   edit.selectAll();
   edit.copy();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), u"first\n" + line + u"\nlast");

@@ -14,8 +14,6 @@
 namespace labdesk::testing {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
 QAbstractButton* dialogButton(QWidget& dialog, QDialogButtonBox::StandardButton which) {
   auto* buttons = dialog.findChild<QDialogButtonBox*>();
   return buttons != nullptr ? buttons->button(which) : nullptr;
@@ -36,39 +34,8 @@ QInputDialog* checkedInputBox(QWidget& dialog, const QString& prompt) {
 }  // namespace
 
 ModalDriver::ModalDriver(std::vector<Step> steps, std::chrono::milliseconds deadline)
-    : steps_(std::move(steps)), deadline_(std::chrono::steady_clock::now() + deadline) {
-  poller_.setInterval(kPollInterval);
-  connect(&poller_, &QTimer::timeout, this, &ModalDriver::poll);
-  poller_.start();
-}
-
-ModalDriver::~ModalDriver() {
-  EXPECT_TRUE(finished()) << "only " << next_ << " of " << steps_.size()
-                          << " expected dialogs appeared";
-}
-
-void ModalDriver::poll() {
-  QWidget* dialog = QApplication::activeModalWidget();
-  const bool late = std::chrono::steady_clock::now() > deadline_;
-  if (dialog == nullptr || (dialog == answered_ && dialog->isVisible())) {
-    if (late && !finished()) {
-      ADD_FAILURE() << "dialog " << next_ + 1 << " of " << steps_.size() << " never appeared";
-      poller_.stop();
-    }
-    return;
-  }
-  answered_ = dialog;
-  if (finished()) {
-    ADD_FAILURE() << "an unexpected dialog appeared: " << dialog->windowTitle().toStdString();
-    if (auto* box = qobject_cast<QDialog*>(dialog)) box->reject();
-    return;
-  }
-  steps_[next_++](*dialog);
-  // A step that failed before closing its dialog must not leave the test waiting on it.
-  if (answered_ != nullptr && answered_->isVisible()) {
-    if (auto* box = qobject_cast<QDialog*>(answered_.data())) box->reject();
-  }
-}
+    : DialogDriver(
+          std::move(steps), {}, [](const std::string& what) { ADD_FAILURE() << what; }, deadline) {}
 
 ModalDriver::Step typeAndAccept(QString prompt, QString answer) {
   return [prompt, answer](QWidget& dialog) {

@@ -1,10 +1,17 @@
 // Whole runs in the real window: start-up through the real input boxes, then the buttons and the
 // timer wired to the window class.
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <set>
+#include <stdexcept>
+#include <string_view>
 
 #include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
@@ -78,6 +85,76 @@ TEST_F(WholeRunTest, PendExpStartsTheTimerWhoseTicksDrawCircles) {
   EXPECT_TRUE(window.timer().isActive());
   EXPECT_TRUE(processEventsUntil([&] { return !picture1.overlay().isNull(); }))
       << "no tick drew a circle";
+}
+
+// One session through the real buttons, each bound button clicked once, each with an effect
+// seen on the window or in the files.
+TEST_F(WholeRunTest, EveryBoundButtonRunsItsHandler) {
+  startUp("1");
+  window.show();
+  ModalDriver noDialogExpected({});
+  std::set<std::string_view> clicked;
+  const auto click = [&](std::string_view name) {
+    clicked.insert(name);
+    window.button(name)->click();
+    QApplication::processEvents();
+  };
+  const auto type = [&](TextBox box, const QString& text) {
+    window.textEdit(box).setPlainText(text);
+  };
+  const auto fileText = [&](std::u16string_view path) {
+    QFile file(hostPath(path));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+  };
+
+  click("cmdNextQuestion");
+  EXPECT_EQ(platform.boxText(TextBox::question), storedQuestionBank().at(2));
+  type(TextBox::answer, "my first answer");
+  click("cmd_enter_response");
+  EXPECT_TRUE(fileText(u"z:\\izerevad\\masterFile_Ann_Lee.txt").contains("my first answer"));
+  EXPECT_EQ(platform.boxText(TextBox::answer), u"");
+
+  click("cmdNextQuestion");
+  type(TextBox::answer, "a note to self");
+  click("cmd_save_as_notes");
+  EXPECT_TRUE(fileText(u"z:\\izerevad\\notes_Ann_Lee.txt").contains("a note to self"));
+
+  click("cmd_display_note_file");
+  EXPECT_TRUE(window.textEdit(TextBox::question).toPlainText().contains("a note to self"));
+  click("cmd_displayCumulativeText");
+  const QString history = window.textEdit(TextBox::question).toPlainText();
+  EXPECT_TRUE(history.contains("my first answer") && history.contains("a note to self"));
+
+  type(TextBox::answer, "to be cleared");
+  click("cmd_clear_answer_box");
+  EXPECT_EQ(platform.boxText(TextBox::answer), u"");
+
+  const SharedText shownBefore = platform.boxText(TextBox::question);
+  click("cmd_next_picture");  // no routine line follows: nothing changes
+  EXPECT_EQ(platform.boxText(TextBox::question), shownBefore.str());
+
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(picture);
+  click("cmd_copy_picture");
+  EXPECT_EQ(window.pictureBox(PictureBox::picture2).picture().pixel(0, 0), qRgb(255, 0, 0));
+
+  click("cmd_pend_exp");
+  EXPECT_TRUE(window.timer().isActive());
+
+  click("cmd_quit");
+  EXPECT_EQ(endCalls, 1);
+
+  std::set<std::string_view> bound;
+  for (const ClickBinding& binding : clickBindings()) bound.insert(binding.control);
+  EXPECT_EQ(clicked, bound);
+}
+
+TEST_F(WholeRunTest, AClickBoundToNoButtonStopsTheWiring) {
+  QtPlatform other({dataRoot.path().toStdString(), [] {}});
+  cmd_pend_exp otherForm(other);
+  const ClickBinding misspelt[] = {{"cmd_enter_respons", &cmd_pend_exp::cmd_enter_response_Click}};
+  EXPECT_THROW(other.connectHandlers(otherForm, misspelt), std::logic_error);
 }
 
 }  // namespace

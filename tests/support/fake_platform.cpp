@@ -126,7 +126,12 @@ void FakePlatform::messageBox(const std::u16string& text) {
 SharedText FakePlatform::boxText(TextBox box) {
   return SharedText(boxes[box]);
 }
+void FakePlatform::appendBoxText(TextBox box, const SharedText& more) {
+  boxes[box] += more.str();
+  lastBoxChange[box] = BoxChange::appended;
+}
 void FakePlatform::setBoxText(TextBox box, const SharedText& text) {
+  lastBoxChange[box] = BoxChange::replaced;
   boxes[box] = text.str();
 }
 

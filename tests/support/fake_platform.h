@@ -69,6 +69,9 @@ class FakePlatform : public Platform {
   std::vector<std::u16string> prompts;   // input box prompts, in order
   std::vector<std::u16string> messages;  // message box texts, in order
   std::map<TextBox, std::u16string> boxes{{TextBox::question, u""}, {TextBox::answer, u" "}};
+  // How each box's text was last changed: replaced whole, or appended to.
+  enum class BoxChange { none, replaced, appended };
+  std::map<TextBox, BoxChange> lastBoxChange;
   std::map<PictureBox, std::pair<double, double>> scales;  // width, height
   std::map<PictureBox, std::optional<std::string>> pictures;
   std::vector<DrawnCircle> circles;
@@ -92,6 +95,7 @@ class FakePlatform : public Platform {
   void messageBox(const std::u16string& text) override;
   SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
+  void appendBoxText(TextBox box, const SharedText& more) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
   void setPictureScaleWidth(PictureBox box, double width) override;
   void drawCircle(PictureBox box, double x, double y, double radius) override;

@@ -1,6 +1,8 @@
-// A run of "Ann Lee" on the stored bank, as the record tests drive it: start-up, then clicks.
+// A run of "Ann Lee", at home, as the tests drive it: start-up, then clicks. On the bank the
+// program carries (assignment 1) or on a bank of the test's own.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,14 +18,30 @@ inline constexpr std::u16string_view kMasterPath = u"z:\\izerevad\\masterFile_An
 inline constexpr std::u16string_view kSendPath = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 inline constexpr std::u16string_view kNotesPath = u"z:\\izerevad\\notes_Ann_Lee.txt";
 
-// Assignment 1, at home, on the fake's date (12-07-2026); the header is written on start.
+struct StoredBank {};
+
+inline constexpr float kDefaultRandom[] = {0.25f, 0.5f, 0.75f};
+
+// Started on the fake's date (12-07-2026); the header is written on start.
 struct RecordingRun {
-  explicit RecordingRun(std::vector<float> randomScript = {0.25f, 0.5f, 0.75f}) : window(fake) {
-    fake.randomScript = std::move(randomScript);
-    startRun(window, fake, {u"1", u"Ann Lee", u"AL", u"1"});
+  // Assignment 1 of the stored bank, with the given random sequence.
+  RecordingRun() : RecordingRun(std::span<const float>(kDefaultRandom)) {}
+  explicit RecordingRun(std::span<const float> randomScript) : window(fake) {
+    fake.randomScript.assign(randomScript.begin(), randomScript.end());
+    start(u"1");
+  }
+  // The stored bank, with the given answer to the assignment question.
+  RecordingRun(StoredBank, std::u16string assignment) : window(fake) {
+    start(std::move(assignment));
+  }
+  // `bank` in entries 1 on, with the given answer to the assignment question.
+  explicit RecordingRun(std::vector<std::u16string> bank, std::u16string assignment = u"1")
+      : window(fake, std::move(bank)) {
+    start(std::move(assignment));
   }
 
   void nextQuestion() { window.dispatch(&cmd_pend_exp::cmdNextQuestion_Click); }
+  void nextPicture() { window.dispatch(&cmd_pend_exp::cmd_next_picture_Click); }
   void enterResponse(std::u16string answer) {
     answerBox() = std::move(answer);
     window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
@@ -42,6 +60,11 @@ struct RecordingRun {
   FakePlatform fake;
   cmd_pend_exp window;
   RunStateProbe probe{window};
+
+ private:
+  void start(std::u16string assignment) {
+    startRun(window, fake, {u"1", u"Ann Lee", u"AL", std::move(assignment)});
+  }
 };
 
 }  // namespace labdesk::testing

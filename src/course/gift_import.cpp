@@ -1,0 +1,211 @@
+// The GIFT subset that labdesk can ask: items parted by empty lines, "//" comment lines,
+// "$CATEGORY:" lines, "::title::", a "[format]" marker, and one answer block in braces.
+#include "course/gift_import.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "questions/bank_files.h"
+#include "runtime/text.h"
+
+namespace labdesk::course {
+namespace {
+
+// The characters GIFT gives a meaning and a backslash makes plain again.
+constexpr std::u16string_view kEscapable = u"~=#{}:\\";
+
+bool isBlank(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// An odd run of backslashes before a character escapes it.
+bool isEscapedAt(std::u16string_view text, std::size_t i) {
+  std::size_t backslashes = 0;
+  while (backslashes < i && text[i - 1 - backslashes] == u'\\') ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// The first unescaped occurrence of `what` from `from` on.
+std::size_t findUnescaped(std::u16string_view text, std::u16string_view what,
+                          std::size_t from = 0) {
+  for (std::size_t i = text.find(what, from); i != std::u16string_view::npos;
+       i = text.find(what, i + 1)) {
+    if (!isEscapedAt(text, i)) return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// Escapes undone, "\n" made a blank (a bank line has no line breaks), runs of blanks and the
+// item's line breaks made one blank.
+std::u16string plainText(std::u16string_view text) {
+  std::u16string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\\' && i + 1 < text.size()) {
+      const char16_t next = text[i + 1];
+      if (kEscapable.find(next) != std::u16string_view::npos) {
+        plain += next;
+        ++i;
+        continue;
+      }
+      if (next == u'n') {
+        c = u' ';
+        ++i;
+      }
+    }
+    if (c == u'\n' || c == u'\t') c = u' ';
+    if (c == u' ' && (plain.empty() || plain.back() == u' ')) continue;
+    plain += c;
+  }
+  while (!plain.empty() && plain.back() == u' ') plain.pop_back();
+  return plain;
+}
+
+enum class AnswerKind { essay, shortAnswer, numerical, trueFalse, multipleChoice, matching, other };
+
+AnswerKind kindOf(std::u16string_view answers) {
+  answers = trimmed(answers);
+  // Line breaks inside the braces count as blanks.
+  std::u16string flat(answers);
+  std::replace(flat.begin(), flat.end(), u'\n', u' ');
+  answers = trimmed(flat);
+  if (answers.empty()) return AnswerKind::essay;
+  if (answers.front() == u'#') return AnswerKind::numerical;
+  std::u16string_view key = answers.substr(0, findUnescaped(answers, u"#"));
+  key = trimmed(key);
+  if (key == u"T" || key == u"F" || key == u"TRUE" || key == u"FALSE") {
+    return AnswerKind::trueFalse;
+  }
+  if (findUnescaped(answers, u"~") != std::u16string_view::npos) {
+    return AnswerKind::multipleChoice;
+  }
+  if (answers.front() == u'=') {
+    return answers.find(u"->") != std::u16string_view::npos ? AnswerKind::matching
+                                                            : AnswerKind::shortAnswer;
+  }
+  return AnswerKind::other;
+}
+
+const char* nameOf(AnswerKind kind) {
+  switch (kind) {
+    case AnswerKind::trueFalse:
+      return "a true-false question";
+    case AnswerKind::multipleChoice:
+      return "a multiple-choice question";
+    case AnswerKind::matching:
+      return "a matching question";
+    default:
+      return "an answer block labdesk does not know";
+  }
+}
+
+struct Item {
+  std::size_t line;
+  std::u16string text;  // its lines joined by "\n"
+};
+
+void convertItem(const Item& item, GiftConversion& conversion) {
+  std::u16string_view text = trimmed(item.text);
+  const auto leaveOut = [&](std::string reason) {
+    conversion.leftOut.push_back({item.line, std::move(reason)});
+  };
+  if (text.substr(0, 10) == u"$CATEGORY:") return;  // where a platform files it; nothing to ask
+
+  if (text.substr(0, 2) == u"::") {
+    const std::size_t end = findUnescaped(text, u"::", 2);
+    if (end == std::u16string_view::npos) return leaveOut("the title has no closing \"::\"");
+    text = trimmed(text.substr(end + 2));
+  }
+  for (const std::u16string_view format : {u"[html]", u"[moodle]", u"[plain]", u"[markdown]"}) {
+    if (text.substr(0, format.size()) == format) {
+      text = trimmed(text.substr(format.size()));
+      break;
+    }
+  }
+
+  std::u16string question;
+  const std::size_t open = findUnescaped(text, u"{");
+  if (open == std::u16string_view::npos) {
+    question = plainText(text);  // a description
+  } else {
+    const std::size_t close = findUnescaped(text, u"}", open + 1);
+    if (close == std::u16string_view::npos) return leaveOut("the answers have no closing \"}\"");
+    const AnswerKind kind = kindOf(text.substr(open + 1, close - open - 1));
+    if (kind != AnswerKind::essay && kind != AnswerKind::shortAnswer &&
+        kind != AnswerKind::numerical) {
+      return leaveOut(std::string(nameOf(kind)) +
+                      " cannot be converted: labdesk asks open questions only");
+    }
+    if (findUnescaped(text, u"{", close + 1) != std::u16string_view::npos) {
+      return leaveOut("more than one answer block");
+    }
+    question = plainText(text.substr(0, open));
+    // Text after the answers makes a missing-word question: the answer's place shows a blank,
+    // with the blanks around it as written.
+    const std::u16string_view rawAfter = text.substr(close + 1);
+    std::u16string after = plainText(rawAfter);
+    while (!after.empty() && after.front() == u' ') after.erase(0, 1);
+    if (!after.empty()) {
+      const auto isSpace = [](char16_t c) { return isBlank(c) || c == u'\n'; };
+      if (!question.empty() && isSpace(text[open - 1])) question += u' ';
+      question += u"_____";
+      if (isSpace(rawAfter.front())) question += u' ';
+      question += after;
+    }
+  }
+  if (question.empty()) return leaveOut("the item has no question text");
+  conversion.questions.push_back({item.line, std::move(question)});
+}
+
+}  // namespace
+
+GiftConversion convertGift(std::string_view bytes) {
+  GiftConversion conversion;
+  std::vector<Item> items;
+  bool inItem = false;
+  const std::vector<std::string_view> lines = splitBankLines(bytes);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t column = 0;
+    const std::optional<std::u16string> line = decodeBankLine(lines[i], &column);
+    if (!line) {
+      conversion.encodingError = "line " + std::to_string(i + 1) + ", byte " +
+                                 std::to_string(column) + " is not valid UTF-8";
+      conversion.questions.clear();
+      conversion.leftOut.clear();
+      return conversion;
+    }
+    const std::u16string_view content = trimmed(*line);
+    if (content.substr(0, 2) == u"//") continue;
+    if (content.empty()) {
+      inItem = false;
+      continue;
+    }
+    if (!inItem) {
+      items.push_back({i + 1, {}});
+      inItem = true;
+    } else {
+      items.back().text += u'\n';
+    }
+    items.back().text += *line;
+  }
+  for (const Item& item : items) convertItem(item, conversion);
+  return conversion;
+}
+
+std::string giftBankFile(int assignment, std::u16string_view title,
+                         const std::vector<GiftQuestion>& questions) {
+  std::string number = std::to_string(assignment);
+  while (number.size() < 3) number.insert(number.begin(), '0');
+  std::string bank = number + ".  " + toUtf8(trimmed(title)) + "\n";
+  for (const GiftQuestion& question : questions) bank += "\n" + toUtf8(question.text) + "\n";
+  bank += "\n";
+  return bank;
+}
+
+}  // namespace labdesk::course

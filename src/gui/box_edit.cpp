@@ -1,0 +1,114 @@
+// The boxes' editor: copying, pasting and editing next to soft breaks.
+#include "gui/box_edit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "gui/box_paragraphs.h"
+#include "gui/box_scroll_bar.h"
+
+namespace labdesk {
+
+BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
+  setVerticalScrollBar(scrollBar_);
+}
+
+QMimeData* BoxEdit::createMimeDataFromSelection() const {
+  const QTextCursor cursor = textCursor();
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  const QTextDocument& document = *this->document();
+  const QTextBlock first = document.findBlock(start);
+  bool spansSoftBreak = false;
+  for (QTextBlock block = first.next(); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    if (beginsAtSoftBreak(block)) {
+      spansSoftBreak = true;
+      break;
+    }
+  }
+  if (!spansSoftBreak) return QPlainTextEdit::createMimeDataFromSelection();
+
+  QString text;
+  for (QTextBlock block = first; block.isValid() && block.position() <= end; block = block.next()) {
+    if (block.position() > start && !beginsAtSoftBreak(block)) text += u'\n';
+    const int from = std::max(start - block.position(), 0);
+    const int to = std::min(end - block.position(), block.length() - 1);
+    if (to > from) text += QStringView(block.text()).sliced(from, to - from);
+  }
+  // As the editor's own copy has it.
+  text.replace(QChar::LineSeparator, u'\n');
+  text.replace(QChar::Nbsp, u' ');
+  auto* mimeData = new QMimeData;
+  mimeData->setText(text);
+  return mimeData;
+}
+
+void BoxEdit::insertFromMimeData(const QMimeData* source) {
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void BoxEdit::keyPressEvent(QKeyEvent* event) {
+  if (!isReadOnly() && editAtSoftBreak(*event)) {
+    event->accept();
+    return;
+  }
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
+  typeWithoutSoftBreakFormat();
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool BoxEdit::editAtSoftBreak(QKeyEvent& event) {
+  QTextCursor cursor = textCursor();
+  if (cursor.hasSelection()) return false;
+  const QTextBlock block = cursor.block();
+  if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) {
+    if (!cursor.atBlockStart() || !beginsAtSoftBreak(block) || block.previous().length() <= 1) {
+      return false;
+    }
+    // The character before the break goes, as it would before a wrap.
+    cursor.movePosition(QTextCursor::PreviousCharacter);
+    cursor.deletePreviousChar();
+    setTextCursor(cursor);
+    return true;
+  }
+  if (event.matches(QKeySequence::Delete)) {
+    const QTextBlock next = block.next();
+    if (!cursor.atBlockEnd() || !beginsAtSoftBreak(next) || next.length() <= 1) return false;
+    const int position = cursor.position();
+    cursor.movePosition(QTextCursor::NextCharacter);
+    cursor.deleteChar();
+    cursor.setPosition(position);
+    setTextCursor(cursor);
+    return true;
+  }
+  if (event.matches(QKeySequence::InsertParagraphSeparator)) {
+    if (!cursor.atBlockStart() || !beginsAtSoftBreak(block)) return false;
+    // The line now breaks where it was shown broken.
+    cursor.setPosition(block.position() - 1);
+    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cursor.setCharFormat(QTextCharFormat());
+    return true;
+  }
+  return false;
+}
+
+void BoxEdit::typeWithoutSoftBreakFormat() {
+  // In a paragraph left empty after a soft break, what is typed would take the break's format,
+  // and a line break typed there would be read as none.
+  const QTextCursor cursor = textCursor();
+  if (!cursor.hasSelection() && isSoftBreakFormat(cursor.charFormat())) {
+    setCurrentCharFormat(QTextCharFormat());
+  }
+}
+
+}  // namespace labdesk

@@ -1,0 +1,100 @@
+// Bank files: question banks that instructors write as UTF-8 text files, one bank line per line,
+// found in the assignment folders and chosen over the built-in bank by the assignment heading
+// they hold. labdesk and labdesk-course share this one reading of them.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace labdesk {
+
+// The bank holds entries 1 to 5000, so a bank file may have at most this many lines.
+inline constexpr std::size_t kBankFileMaxLines = 5000;
+
+// The folders searched for bank files, in order: $XDG_DATA_HOME/labdesk/assignments (default
+// ~/.local/share), then labdesk/assignments under each folder of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share). Relative entries are ignored and a folder named twice is
+// searched once.
+std::vector<std::filesystem::path> assignmentFolders();
+
+// The *.txt files of the folders (hidden ones left out): folder by folder, each folder's files in
+// name order. Missing or unreadable folders hold none.
+std::vector<std::filesystem::path> bankFilesIn(const std::vector<std::filesystem::path>& folders);
+
+// A file's lines as bytes: a UTF-8 byte-order mark is dropped, a line ends at LF and a CR just
+// before it is dropped, and a final LF ends the last line rather than starting another.
+std::vector<std::string_view> splitBankLines(std::string_view bytes);
+
+// One line's bytes as text; nullopt when they are not valid UTF-8, with `badColumn` set to the
+// 1-based byte column where the fault begins.
+std::optional<std::u16string> decodeBankLine(std::string_view bytes,
+                                             std::size_t* badColumn = nullptr);
+
+// Why a bank file cannot be used, and where (line 0: the whole file).
+struct BankFileProblem {
+  std::size_t line = 0;
+  std::string what;
+};
+
+// A bank file's lines, or the first problem that makes the program refuse it (not valid UTF-8,
+// more lines than the bank holds, not readable).
+struct BankFileReading {
+  std::vector<std::u16string> lines;
+  std::optional<BankFileProblem> problem;
+};
+BankFileReading parseBankFile(std::string_view bytes);
+BankFileReading readBankFile(const std::filesystem::path& file);
+
+// The message box text for a bank file the program goes on without.
+std::u16string bankFileMessage(const std::filesystem::path& file, const BankFileProblem& problem);
+
+// True when the line is the assignment's heading to the locator: its first four characters are
+// the assignment number followed by ".".
+bool isHeadingOf(std::u16string_view line, std::u16string_view assignmentNumber);
+
+// The assignment number as the program holds it: one or two characters are padded with zeros
+// to three ("7" -> "007"); anything else stays as typed.
+std::u16string paddedAssignmentNumber(std::u16string_view typed);
+// The three-digit number of the next assignment, whose heading ends a run of this one.
+std::u16string stopNumberOf(std::u16string_view assignmentNumber);
+
+// The bank a run of the assignment uses: the first bank file that holds its heading, otherwise
+// the built-in bank (`file` empty). `refused` lists the files read on the way that the program
+// cannot use, each with its problem.
+struct BankChoice {
+  std::vector<std::u16string> lines;
+  std::optional<std::filesystem::path> file;
+  std::vector<std::pair<std::filesystem::path, BankFileProblem>> refused;
+};
+BankChoice chooseBank(const std::vector<std::filesystem::path>& files,
+                      std::u16string_view assignmentNumber);
+
+// The positions of question lines within their assignment, in the bank the program would use
+// for it. An assignment's question lines are the non-empty lines after its heading, up to the
+// next assignment's stop line or the end of the bank, routine lines left out (they are run, not
+// answered). Positions count from 1; a line that occurs twice has the position of the first.
+// Banks are read once per assignment and kept.
+class QuestionOrder {
+ public:
+  explicit QuestionOrder(std::vector<std::filesystem::path> folders = assignmentFolders());
+
+  // nullopt when the assignment has no heading in any bank or the line is not one of its
+  // question lines. The assignment number is padded as the program pads it ("1" -> "001").
+  std::optional<int> position(std::u16string_view assignmentNumber,
+                              std::u16string_view questionLine);
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  std::map<std::u16string, std::vector<std::u16string>> questionLines_;
+};
+
+// One question line's position, searching the banks afresh (QuestionOrder keeps them).
+std::optional<int> questionPosition(std::u16string_view assignmentNumber,
+                                    std::u16string_view questionLine);
+
+}  // namespace labdesk
