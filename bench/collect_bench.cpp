@@ -89,9 +89,14 @@ struct Entry {
   std::int64_t fileId, line;
 };
 
-// The floor: every file read whole, then the rows inserted with one statement.
-void insertPlainly(const std::vector<std::string>& paths, const std::vector<Entry>& entries,
-                   const std::string& database) {
+struct FileRow {
+  std::int64_t id;
+  std::string content, path, kind, collected;
+};
+
+// The floor: every file read whole, then the same rows inserted, one prepared statement a table.
+void insertPlainly(const std::vector<std::string>& paths, const std::vector<FileRow>& files,
+                   const std::vector<Entry>& entries, const std::string& database) {
   std::size_t bytes = 0;
   std::string content;
   for (const std::string& path : paths) {
@@ -105,19 +110,36 @@ void insertPlainly(const std::vector<std::string>& paths, const std::vector<Entr
   benchmark::DoNotOptimize(bytes);
   course::Database db(database, course::Database::Mode::create);
   course::Transaction transaction(db);
-  db.exec("INSERT INTO files (id, content, path, kind, collected) VALUES (1, x'00', '', 'send', '')");
+  course::Statement insertFile(
+      db, "INSERT INTO files (id, content, path, kind, collected) VALUES (?1, ?2, ?3, ?4, ?5)");
+  for (const FileRow& f : files) {
+    insertFile.bind(1, f.id).bindBlob(2, f.content).bind(3, f.path).bind(4, f.kind);
+    insertFile.bind(5, f.collected);
+    insertFile.step();
+    insertFile.reset();
+  }
   course::Statement insert(db,
                            "INSERT INTO entries (identity, name, initials, assignment, "
                            "question_number, question_text, kind, date, time, text, file_id, line) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11)");
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   for (const Entry& e : entries) {
     insert.bindBlob(1, e.identity).bind(2, e.name).bind(3, e.initials).bind(4, e.assignment);
     insert.bind(5, e.questionNumber).bind(6, e.questionText).bind(7, e.kind).bind(8, e.date);
-    insert.bind(9, e.time).bind(10, e.text).bind(11, e.line);
+    insert.bind(9, e.time).bind(10, e.text).bind(11, e.fileId).bind(12, e.line);
     insert.step();
     insert.reset();
   }
   transaction.commit();
+}
+
+std::vector<FileRow> filesOf(const std::string& database) {
+  course::Database db(database, course::Database::Mode::readOnly);
+  course::Statement query(db, "SELECT id, content, path, kind, collected FROM files");
+  std::vector<FileRow> files;
+  while (query.step()) {
+    files.push_back({query.integer(0), query.text(1), query.text(2), query.text(3), query.text(4)});
+  }
+  return files;
 }
 
 std::vector<Entry> entriesOf(const std::string& database) {
@@ -170,6 +192,7 @@ void BM_CollectSendFiles(benchmark::State& state) {
   bench::AgainstFloor timing;
   double wall = 0;
   double floorWall = 0;
+  std::vector<FileRow> files;
   std::vector<Entry> entries;
   for (auto _ : state) {
     fs::remove(database);
@@ -180,10 +203,13 @@ void BM_CollectSendFiles(benchmark::State& state) {
     const double seconds = bench::secondsSince(start);
     const double cpu = bench::cpuSeconds() - cpuStart;
     if (status != 0) state.SkipWithError("the collect reported problems");
-    if (entries.empty()) entries = entriesOf(database);
+    if (entries.empty()) {
+      files = filesOf(database);
+      entries = entriesOf(database);
+    }
     const bench::Clock::time_point floorStart = bench::Clock::now();
     const double floorCpuStart = bench::cpuSeconds();
-    insertPlainly(paths, entries, floorDatabase);
+    insertPlainly(paths, files, entries, floorDatabase);
     const double floorSeconds = bench::secondsSince(floorStart);
     const double floorCpu = bench::cpuSeconds() - floorCpuStart;
     // The machine is shared: the ratio is taken on processor time, which other work on it does

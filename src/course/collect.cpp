@@ -84,7 +84,7 @@ class Collector {
         diagnostics_(diagnostics),
         insertFile_(db,
                     "INSERT INTO files (content, path, kind, collected) VALUES (?1, ?2, ?3, ?4) "
-                    "ON CONFLICT (content) DO NOTHING RETURNING id"),
+                    "ON CONFLICT (content) DO NOTHING"),
         findFile_(db, "SELECT id FROM files WHERE content = ?1"),
         insertEntry_(db,
                      "INSERT INTO entries (identity, name, initials, assignment, question_number, "
@@ -116,17 +116,17 @@ class Collector {
     ++filesByKind_[kind];
     insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
     insertFile_.bind(4, collected_);
+    insertFile_.step();
+    insertFile_.reset();
     std::int64_t fileId = 0;
-    if (insertFile_.step()) {
-      fileId = insertFile_.integer(0);
-      insertFile_.step();
+    if (sqlite3_changes(db_.handle()) > 0) {
+      fileId = sqlite3_last_insert_rowid(db_.handle());
     } else {
       findFile_.bindBlob(1, file.content);
       findFile_.step();
       fileId = findFile_.integer(0);
       findFile_.reset();
     }
-    insertFile_.reset();
 
     const bool headerless = std::any_of(file.parsed.entries.begin(), file.parsed.entries.end(),
                                         [](const RecordEntry& entry) { return entry.run < 0; });
@@ -372,7 +372,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       ++stored;
       if (request.afterFileStored) request.afterFileStored(stored);
     };
-    readSources(request.paths, diagnostics, progress, [&](SourceFile&& source) {
+    readSources(request.paths, request.database, diagnostics, progress, [&](SourceFile&& source) {
       CollectedFile file{std::move(source.path), hash128(source.bytes),
                          parseRecordFile(source.bytes)};
       for (const RecordProblem& problem : file.parsed.problems) {

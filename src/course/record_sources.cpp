@@ -145,8 +145,19 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-void readSources(const std::vector<std::string>& paths, Diagnostics& diagnostics,
-                 ProgressBar& progress, const std::function<void(SourceFile&&)>& found) {
+void readSources(const std::vector<std::string>& paths, const std::string& database,
+                 Diagnostics& diagnostics, ProgressBar& progress,
+                 const std::function<void(SourceFile&&)>& found) {
+  const fs::path databaseName = fs::path(database).filename();
+  const auto isCourseRecord = [&](const fs::path& path) {
+    std::string name = path.filename().string();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      if (name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
+    }
+    std::error_code ignored;
+    return name == databaseName.string() &&
+           fs::equivalent(path.parent_path() / name, database, ignored);
+  };
   struct DiskFile {
     std::string path;
     std::uintmax_t size;
@@ -164,7 +175,7 @@ void readSources(const std::vector<std::string>& paths, Diagnostics& diagnostics
           if (it->is_directory(error)) it.disable_recursion_pending();
           continue;
         }
-        if (it->is_regular_file(error)) {
+        if (it->is_regular_file(error) && !isCourseRecord(it->path())) {
           inFolder.push_back({it->path().string(), it->file_size(error)});
         }
       }

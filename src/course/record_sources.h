@@ -17,8 +17,10 @@ struct SourceFile {
 
 // Calls `found` for every file in turn; what cannot be read is reported, and reading goes on.
 // Hidden files and folders (a leading dot) and the __MACOSX folder that archivers add hold no
-// hand-ins and are passed over.
-void readSources(const std::vector<std::string>& paths, Diagnostics& diagnostics,
-                 ProgressBar& progress, const std::function<void(SourceFile&&)>& found);
+// hand-ins and are passed over, and so are the course record and its journal files when they
+// lie in a folder being searched.
+void readSources(const std::vector<std::string>& paths, const std::string& database,
+                 Diagnostics& diagnostics, ProgressBar& progress,
+                 const std::function<void(SourceFile&&)>& found);
 
 }  // namespace labdesk::course

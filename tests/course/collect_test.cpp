@@ -79,12 +79,17 @@ TEST_F(CourseTest, CollectsTheClassAndExportsItByteForByte) {
   EXPECT_EQ(exported("course.sqlite"), fixture("class_long.csv"));
   EXPECT_EQ(exported("course.sqlite", CsvShape::wide), fixture("class_wide.csv"));
 
-  // The same files again add nothing.
-  const Outcome again = collectInto("course.sqlite", {classFiles.folder()});
+  // The same files again add nothing, and the course record kept among them is no hand-in.
+  fs::copy(classFiles.folder(), at("class"));
+  fs::copy_file(at("course.sqlite"), at("class/labdesk-course.sqlite"));
+  const Outcome again = collectInto("class/labdesk-course.sqlite", {at("class")});
   EXPECT_EQ(again.status, 0);
-  EXPECT_NE(again.out.find(": 0 new responses, 0 new notes, 21 already"), std::string::npos)
+  EXPECT_EQ(again.err, "");
+  EXPECT_NE(again.out.find("collected 7 record files (2 master, 3 send, 2 notes): 0 new responses, "
+                           "0 new notes, 21 already"),
+            std::string::npos)
       << again.out;
-  EXPECT_EQ(exported("course.sqlite"), fixture("class_long.csv"));
+  EXPECT_EQ(exported("class/labdesk-course.sqlite"), fixture("class_long.csv"));
 }
 
 TEST_F(CourseTest, CountsEveryCopyOfABlockOnce) {
