@@ -173,8 +173,9 @@ class Report {
   std::string index() const {
     std::ostringstream body;
     body << "<h1>Course report</h1>\n";
-    body << "<p>" << answers_.size() << " responses and notes from " << students_.size()
-         << " students.</p>\n";
+    body << "<p>" << answers_.size()
+         << (answers_.size() == 1 ? " response or note" : " responses and notes") << " from "
+         << students_.size() << (students_.size() == 1 ? " student" : " students") << ".</p>\n";
     for (const auto& [name, assignment] : assignments_) {
       body << "<section>\n<h2>" << escaped(assignmentTitle(name)) << "</h2>\n";
       body << chart(assignment);
@@ -243,8 +244,10 @@ class Report {
   }
 
   static std::string answerBlock(const Answer& a) {
+    const std::string text =
+        a.text.empty() ? std::string("<span class=\"when\">(empty)</span>") : escaped(a.text);
     return "<p class=\"when\">" + escaped(a.date) + " " + escaped(a.time) +
-           "</p>\n<div class=\"text\">" + escaped(a.text) + "</div>\n";
+           "</p>\n<div class=\"text\">" + text + "</div>\n";
   }
 
   std::string questionPage(const std::string& name, const Question& question) const {
