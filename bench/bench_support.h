@@ -177,7 +177,8 @@ inline std::vector<std::u16string> questionBank(std::size_t questions = 4998) {
 class DesktopRun {
  public:
   explicit DesktopRun(std::vector<std::u16string> bank = questionBank())
-      : platform_({root_.path(), [this] { ++ends_; }}), form_(platform_, std::move(bank)) {
+      : platform_({root_.path(), [this] { ++ends_; }, root_.path() + "/drafts"}),
+        form_(platform_, std::move(bank)) {
     platform_.connectHandlers(form_);
     std::deque<QString> answers{"1", "Bench Student", "BS", "1"};
     {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -30,6 +31,18 @@ constexpr std::u16string_view kAnswer =
     u"The graph of depth against length is close to a straight line.\r\n"
     u"I think the first point is off because the band was still settling.";
 
+// Nothing typed between the benchmark's clicks is worth keeping.
+class NoDrafts : public DraftFiles {
+ public:
+  void replace(std::string, std::string) override {}
+  void add(std::string, std::string) override {}
+  void remove(std::string) override {}
+  void finish() override {}
+  int read(const std::string&, std::string&) override { return ENOENT; }
+  Problem takeProblem() override { return {}; }
+  std::string folder() const override { return {}; }
+};
+
 // Real files in a folder of their own, the real clock and random source; no screen.
 class HeadlessPlatform : public Platform {
  public:
@@ -44,6 +57,7 @@ class HeadlessPlatform : public Platform {
     return answer;
   }
   void messageBox(const std::u16string&) override { ++messages; }
+  bool askYesNo(const std::u16string&) override { return false; }
   SharedText boxText(TextBox box) override { return boxes_[box]; }
   void setBoxText(TextBox box, const SharedText& text) override { boxes_[box] = text; }
   void appendBoxText(TextBox box, const SharedText& more) override { boxes_[box] += more; }
@@ -60,10 +74,12 @@ class HeadlessPlatform : public Platform {
   void seedRandom(float seed) override { random_.seed(seed); }
   float nextRandom() override { return random_.next(); }
   HostFiles& hostFiles() override { return files_; }
+  DraftFiles& draftFiles() override { return drafts_; }
   void endProgram() override {}
 
  private:
   PosixHostFiles files_;
+  NoDrafts drafts_;
   RandomSource random_;
   std::map<TextBox, SharedText> boxes_;
 };

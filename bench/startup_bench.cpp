@@ -91,7 +91,7 @@ int runDesktop(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("labdesk"));
   PhaseProbe probe({"1", "Bench Student", "BS", "1"});
-  QtPlatform platform({root, [] {}});
+  QtPlatform platform({root, [] {}, root + "/drafts"});
   cmd_pend_exp form(platform);
   platform.connectHandlers(form);
   probe.watchWindow(platform.mainWindow());

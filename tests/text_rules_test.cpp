@@ -216,7 +216,12 @@ TEST(Utf8, ConvertsBothWaysAndReplacesWhatIsBroken) {
       {"\xE4\xB8z", u"\uFFFDz"},                          // cut short before an ASCII byte
       {"\x80", u"\uFFFD"},
   };
-  for (const Case& c : broken) EXPECT_EQ(show(fromUtf8(c.bytes)), show(c.text));
+  for (const Case& c : broken) {
+    EXPECT_EQ(show(fromUtf8(c.bytes)), show(c.text));
+    // Where the first replacement stands, the first invalid byte lies.
+    EXPECT_EQ(firstInvalidUtf8Byte(c.bytes), c.text.find(u'\uFFFD'));
+  }
+  EXPECT_EQ(firstInvalidUtf8Byte(toUtf8(text)), std::string_view::npos);
 }
 
 TEST(ClockTexts, DateAndTimeAreZeroPadded) {

@@ -22,7 +22,9 @@ constexpr std::size_t kPieceCharacters = 1 << 16;
 
 BoxText::BoxText(QPlainTextEdit& edit) : QObject(&edit), edit_(edit) {
   connect(&edit_, &QPlainTextEdit::textChanged, this, [this] {
-    if (!settingText_) editedByUser_ = true;
+    if (settingText_) return;
+    editedByUser_ = true;
+    emit edited();
   });
   lastSet_ = fromEditorDocument(*edit_.document());
 }

@@ -22,6 +22,10 @@ class BoxText : public QObject {
   // Puts `more` after the box's text. Costs what it adds, however much the box holds.
   void append(const SharedText& more);
 
+ signals:
+  // The user changed the text: typed, deleted, pasted, undid.
+  void edited();
+
  private:
   // Puts `more` after the text shown, which is `lastSet_`.
   void appendToShown(const SharedText& more);

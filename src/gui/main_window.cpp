@@ -1,6 +1,7 @@
 // The main window built from the control table.
 #include "gui/main_window.h"
 
+#include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,6 +110,14 @@ int MainWindow::pixelsOf(int twips) const {
   return static_cast<int>(std::lround(twips * dotsPerInch_ / kTwipsPerInch));
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closeHandler_ && !closeHandler_()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 QWidget* MainWindow::createControl(const ControlSpec& entry) {
   switch (entry.kind) {
     case ControlKind::commandButton:
@@ -123,6 +132,7 @@ QWidget* MainWindow::createControl(const ControlSpec& entry) {
       auto* text = new BoxText(*edit);
       text->setText(std::u16string(entry.caption));
       (entry.name == "txt_question" ? questionText_ : answerText_) = text;
+      if (text == answerText_) connect(text, &BoxText::edited, this, &MainWindow::answerEdited);
       return edit;
     }
     case ControlKind::label:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,20 @@ class MainWindow : public QWidget {
   // scroll bars are ready for its first paint.
   void prepareFirstPaint();
 
+  // Decides whether the window may close when the user closes it; without one, it closes.
+  void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+
+ signals:
+  // The student changed the answer box's text.
+  void answerEdited();
+
  private:
   struct Placed {
     const ControlSpec* entry;
     QWidget* widget;
   };
 
+  void closeEvent(QCloseEvent* event) override;
   QWidget* createControl(const ControlSpec& entry);
   void setTabOrder();
 
@@ -59,6 +68,7 @@ class MainWindow : public QWidget {
 
   BoxText* questionText_ = nullptr;
   BoxText* answerText_ = nullptr;
+  std::function<bool()> closeHandler_;
 };
 
 }  // namespace labdesk

@@ -17,6 +17,7 @@
 #include "gui/first_paint_preparer.h"
 #include "gui/main_window.h"
 #include "gui/picture_box_widget.h"
+#include "gui/qt_draft_files.h"
 #include "platform/drive_paths.h"
 #include "runtime/clock.h"
 #include "window/cmd_pend_exp.h"
@@ -51,19 +52,23 @@ void endProcess() {
 QtPlatform::QtPlatform(QtPlatformOptions options)
     : window_(std::make_unique<MainWindow>()),
       files_(options.dataRoot.empty() ? defaultDataRoot() : std::move(options.dataRoot)),
+      drafts_(std::make_unique<QtDraftFiles>(options.draftsFolder.empty()
+                                                 ? defaultStateFolder() + "/drafts"
+                                                 : std::move(options.draftsFolder))),
       end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
 }
 
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)()) {
-  if (handlerRunning_) return;
+bool QtPlatform::runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)()) {
+  if (handlerRunning_) return false;
   handlerRunning_ = true;
   struct Finish {
     bool& running;
     ~Finish() { running = false; }
   } finish{handlerRunning_};
   form.dispatch(handler);
+  return true;
 }
 
 void QtPlatform::connectHandlers(cmd_pend_exp& form, std::span<const ClickBinding> bindings) {
@@ -79,6 +84,22 @@ void QtPlatform::connectHandlers(cmd_pend_exp& form, std::span<const ClickBindin
   }
   QObject::connect(&window_->timer(), &QTimer::timeout, window_.get(),
                    [this, &form] { runHandler(form, kTimerHandler); });
+
+  // The draft is kept a second after the first keystroke it has not seen: the keystroke itself
+  // only starts a timer that is not already running.
+  auto* typing = new QTimer(window_.get());
+  typing->setSingleShot(true);
+  typing->setInterval(kDraftDelayMs);
+  QObject::connect(window_.get(), &MainWindow::answerEdited, typing, [typing] {
+    if (!typing->isActive()) typing->start();
+  });
+  QObject::connect(typing, &QTimer::timeout, window_.get(), [this, &form, typing] {
+    // A handler's dialog is open: try again once it is done.
+    if (!runHandler(form, kTypingPausedHandler)) typing->start();
+  });
+  QObject::connect(drafts_.get(), &QtDraftFiles::problemFound, window_.get(),
+                   [this, &form] { runHandler(form, kDraftProblemHandler); });
+  window_->setCloseHandler([this, &form] { return runHandler(form, kUnloadHandler); });
 }
 
 std::u16string QtPlatform::inputBox(const std::u16string& prompt) {
@@ -106,6 +127,16 @@ void QtPlatform::messageBox(const std::u16string& text) {
                   QMessageBox::Ok, window_->isVisible() ? window_.get() : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.exec();
+}
+
+bool QtPlatform::askYesNo(const std::u16string& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf16(kDialogTitle), dialogText(text),
+                  QMessageBox::Yes | QMessageBox::No,
+                  window_->isVisible() ? window_.get() : nullptr);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 SharedText QtPlatform::boxText(TextBox box) {
@@ -174,6 +205,10 @@ float QtPlatform::nextRandom() {
 
 HostFiles& QtPlatform::hostFiles() {
   return files_;
+}
+
+DraftFiles& QtPlatform::draftFiles() {
+  return *drafts_;
 }
 
 void QtPlatform::endProgram() {

@@ -15,12 +15,15 @@
 namespace labdesk {
 
 class MainWindow;
+class QtDraftFiles;
 
 struct QtPlatformOptions {
   // Where the program's drives lie on this host; empty: the user's data folder.
   std::string dataRoot;
   // What ending the program does; empty: the process ends. Tests keep the process alive.
   std::function<void()> endProgram;
+  // Where the answer box's drafts are kept; empty: the user's state folder.
+  std::string draftsFolder;
 };
 
 class QtPlatform : public Platform {
@@ -33,14 +36,17 @@ class QtPlatform : public Platform {
 
   // Runs one handler of the window class as the event loop does. A handler that is still
   // running (a tick arriving while one of its dialogs is open) lets nothing else run inside it.
-  void runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)());
-  // The buttons' clicks and the timer's ticks run their handlers. std::logic_error when a
-  // binding names no button of the window.
+  // Returns whether the handler ran.
+  bool runHandler(cmd_pend_exp& form, void (cmd_pend_exp::*handler)());
+  // The buttons' clicks, the timer's ticks, the window's close control, the pauses in typing and
+  // the drafts folder's problems run their handlers. std::logic_error when a binding names no
+  // button of the window.
   void connectHandlers(cmd_pend_exp& form,
                        std::span<const ClickBinding> bindings = clickBindings());
 
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
+  bool askYesNo(const std::u16string& text) override;
   SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
   void appendBoxText(TextBox box, const SharedText& more) override;
@@ -57,11 +63,13 @@ class QtPlatform : public Platform {
   void seedRandom(float seed) override;
   float nextRandom() override;
   HostFiles& hostFiles() override;
+  DraftFiles& draftFiles() override;
   void endProgram() override;
 
  private:
   std::unique_ptr<MainWindow> window_;
   PosixHostFiles files_;
+  std::unique_ptr<QtDraftFiles> drafts_;
   RandomSource random_;
   std::function<void()> end_;
   bool handlerRunning_ = false;
@@ -70,5 +78,8 @@ class QtPlatform : public Platform {
 
 // The title of every dialog.
 inline constexpr char16_t kDialogTitle[] = u"labdesk";
+
+// The longest the student's typing waits to be kept as a draft, however fast it goes on.
+inline constexpr int kDraftDelayMs = 1000;
 
 }  // namespace labdesk

@@ -39,6 +39,14 @@ std::string defaultDataRoot() {
   return homeFolder() + "/.local/share/labdesk/drives";
 }
 
+std::string defaultStateFolder() {
+  if (const char* stateHome = std::getenv("XDG_STATE_HOME");
+      stateHome != nullptr && stateHome[0] == '/') {
+    return std::string(stateHome) + "/labdesk";
+  }
+  return homeFolder() + "/.local/state/labdesk";
+}
+
 std::string mapWindowsPath(std::u16string_view windowsPath, std::string_view dataRoot) {
   std::string hostPath(dataRoot);
   while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();

@@ -11,6 +11,9 @@ namespace labdesk {
 // $XDG_DATA_HOME/labdesk/drives, or ~/.local/share/labdesk/drives.
 std::string defaultDataRoot();
 
+// The folder of the program's own state: $XDG_STATE_HOME/labdesk, or ~/.local/state/labdesk.
+std::string defaultStateFolder();
+
 std::string mapWindowsPath(std::u16string_view windowsPath, std::string_view dataRoot);
 
 }  // namespace labdesk

@@ -1,10 +1,12 @@
 // Everything the window class reaches outside itself goes through this one interface: dialogs,
 // the controls' texts, picture boxes, the timer, the clipboard, the alert, the clock, the random
-// source, host files and ending the program. The Qt desktop implements it; tests use a fake.
+// source, host files, the drafts folder and ending the program. The Qt desktop implements it; tests
+// use a fake.
 #pragma once
 
 #include <string>
 
+#include "platform/draft_files.h"
 #include "platform/host_files.h"
 #include "text/shared_text.h"
 
@@ -23,6 +25,9 @@ class Platform {
   virtual std::u16string inputBox(const std::u16string& prompt) = 0;
   // Modal message box: the text, one OK button, no icon, the application's title.
   virtual void messageBox(const std::u16string& text) = 0;
+  // Modal question box: the text, Yes and No, the application's title. Yes is the default
+  // (Return), Escape answers No. Returns true for Yes.
+  virtual bool askYesNo(const std::u16string& text) = 0;
 
   // The box's whole text, line breaks as CR LF. Shares its buffer with the text last set, so
   // taking it costs nothing however large the box is.
@@ -57,6 +62,7 @@ class Platform {
   virtual float nextRandom() = 0;  // 0 <= v < 1, single precision
 
   virtual HostFiles& hostFiles() = 0;
+  virtual DraftFiles& draftFiles() = 0;
 
   // Called once every file is closed: the real desktop ends the process here.
   virtual void endProgram() = 0;

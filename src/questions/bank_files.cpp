@@ -33,44 +33,6 @@ bool isAbsolute(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
-// The 0-based offset of the first byte that breaks UTF-8, or npos when all is well. Overlong
-// forms, surrogates and code points past U+10FFFF break it too.
-std::size_t firstBadUtf8Byte(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return i;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k >= bytes.size()) return i;
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      const unsigned char from = k == 1 ? low : 0x80;
-      const unsigned char to = k == 1 ? high : 0xBF;
-      if (next < from || next > to) return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
 bool isRoutineLine(std::u16string_view line) {
   return lowerCase(leftChars(line, 8)) == kRoutineMarker;
 }
@@ -166,7 +128,7 @@ std::vector<std::string_view> splitBankLines(std::string_view bytes) {
 }
 
 std::optional<std::u16string> decodeBankLine(std::string_view bytes, std::size_t* badColumn) {
-  const std::size_t bad = firstBadUtf8Byte(bytes);
+  const std::size_t bad = firstInvalidUtf8Byte(bytes);
   if (bad != std::string_view::npos) {
     if (badColumn != nullptr) *badColumn = bad + 1;
     return std::nullopt;

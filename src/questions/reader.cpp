@@ -9,7 +9,10 @@ namespace labdesk {
 void cmd_pend_exp::readNextQuestion() {
   try {
     // The student moved on without recording a response to the line shown.
-    if (promptDue) platform.setBoxText(TextBox::answer, answerPrompt);
+    if (promptDue) {
+      setTypedTextAside();
+      platform.setBoxText(TextBox::answer, answerPrompt);
+    }
     promptDue = false;
 
     std::u16string line;

@@ -30,6 +30,7 @@ std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
   // The instruction text is not an answer.
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
+  removeDraft();
   return std::nullopt;
 }
 
@@ -39,6 +40,7 @@ void cmd_pend_exp::keepRecorded(const std::u16string& recorded) {
   cumulativeText.prepend(answerTag, recorded);
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
+  removeDraft();
 }
 
 }  // namespace labdesk

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -295,6 +296,16 @@ std::string toUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // A run of ASCII, most of any text, goes over in one step.
+    std::size_t end = i;
+    while (end < text.size() && text[end] < 0x80) ++end;
+    if (end != i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+      i = end;
+      continue;
+    }
     const char32_t code = nextCodePoint(text, i);
     // A lone surrogate has no UTF-8 form.
     appendUtf8(out, code >= 0xD800 && code <= 0xDFFF ? char32_t{kReplacement} : code);
@@ -302,63 +313,72 @@ std::string toUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// Reads the UTF-8 sequence that begins at text[i]. Valid: its code point, and i moves past it. A
+// broken sequence (overlong forms, surrogates and code points past U+10FFFF included) gives
+// nullopt, and i moves to the byte that broke it, where reading resumes.
+std::optional<char32_t> nextUtf8CodePoint(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t code = 0;
+  char32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1Fu, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0Fu, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07u, lowest = 0x10000;
+  } else {
+    ++i;
+    return std::nullopt;
+  }
+  for (std::size_t taken = 1; taken < length; ++taken) {
+    const auto next = i + taken < text.size() ? static_cast<unsigned char>(text[i + taken]) : 0;
+    const char32_t extended = (code << 6) | (next & 0x3Fu);
+    // Overlong forms, surrogates and code points past U+10FFFF show at the second byte, which
+    // then starts the next character.
+    bool broken = (next & 0xC0) != 0x80;
+    if (!broken && taken == 1 && length >= 3) {
+      const char32_t top = extended << (6 * (length - 2));
+      broken = top < lowest || (top >= 0xD800 && top <= 0xDFFF) || top > 0x10FFFF;
+    }
+    if (broken) {
+      i += taken;
+      return std::nullopt;
+    }
+    code = extended;
+  }
+  i += length;
+  return code;
+}
+
+}  // namespace
+
 std::u16string fromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out += lead;
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1Fu, lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0Fu, lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07u, lowest = 0x10000;
-    }
-    // Take continuation bytes while they keep the sequence valid; a broken sequence becomes one
-    // replacement character and reading resumes at the byte that broke it.
-    std::size_t taken = 1;
-    bool valid = length != 0;
-    while (valid && taken < length) {
-      if (i + taken >= text.size()) {
-        valid = false;
-        break;
-      }
-      const auto next = static_cast<unsigned char>(text[i + taken]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      const char32_t extended = (code << 6) | (next & 0x3Fu);
-      // Overlong forms, surrogates and code points past U+10FFFF show at the second byte, which
-      // then starts the next character.
-      if (taken == 1 && length >= 3) {
-        const char32_t top = extended << (6 * (length - 2));
-        if (top < lowest || (top >= 0xD800 && top <= 0xDFFF) || top > 0x10FFFF) {
-          valid = false;
-          break;
-        }
-      }
-      code = extended;
-      ++taken;
-    }
-    if (valid) {
-      appendCodePoint(out, code);
-      i += length;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::optional<char32_t> code = nextUtf8CodePoint(text, i);
+    if (code) {
+      appendCodePoint(out, *code);
     } else {
       out += kReplacement;
-      i += taken;
     }
   }
   return out;
+}
+
+std::size_t firstInvalidUtf8Byte(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    if (!nextUtf8CodePoint(text, i)) return start;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace labdesk

@@ -55,6 +55,9 @@ inline bool isLowSurrogate(char16_t c) {
 
 // UTF-8 and UTF-16 conversions for the host's file names and messages.
 std::string toUtf8(std::u16string_view text);
+// A broken sequence becomes one U+FFFD.
 std::u16string fromUtf8(std::string_view text);
+// The offset of the first byte that begins no valid UTF-8 sequence; npos when all are valid.
+std::size_t firstInvalidUtf8Byte(std::string_view text);
 
 }  // namespace labdesk

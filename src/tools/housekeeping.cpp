@@ -11,9 +11,11 @@ void cmd_pend_exp::cmd_displayCumulativeText_Click() {
 // The prompt flag stays as it is: the next read still knows whether the prompt is due.
 void cmd_pend_exp::cmd_clear_answer_box_Click() {
   platform.setBoxText(TextBox::answer, u"");
+  removeDraft();
 }
 
-// The dispatcher closes every file as the program ends, so what was printed stays written.
+// The dispatcher keeps the answer box's draft and closes every file as the program ends, so what
+// was typed or printed stays.
 void cmd_pend_exp::cmd_quit_Click() {
   endProgram();
 }

@@ -36,6 +36,12 @@ cmd_pend_exp::cmd_pend_exp(Platform& platformToUse, BankFolders folders)
 void cmd_pend_exp::Form_Load() {
   prepareRun();
   beginAssignment();
+  offerDraftBack();
+}
+
+// Closing the window ends the program like "quit program", its draft kept first.
+void cmd_pend_exp::Form_Unload() {
+  endProgram();
 }
 
 void cmd_pend_exp::dispatch(void (cmd_pend_exp::*handler)()) {
@@ -43,6 +49,11 @@ void cmd_pend_exp::dispatch(void (cmd_pend_exp::*handler)()) {
   try {
     (this->*handler)();
   } catch (const ProgramEnd&) {
+    // Nothing the student typed goes with the program.
+    try {
+      keepDraftAtEnd();
+    } catch (const std::exception&) {
+    }
     // Everything printed so far stays written: closing commits it.
     try {
       files.closeAll();

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "runtime/numbered_files.h"
 #include "text/shared_text.h"
+#include "window/draft.h"
 
 namespace labdesk {
 
@@ -61,6 +62,7 @@ class cmd_pend_exp {
   void cmd_save_as_notes_Click();          // record/
   void cmdNextQuestion_Click();            // questions/
   void Form_Load();                        // window/
+  void Form_Unload();                      // window/ (the window's close control)
   void tmr_pend_exp_Timer();               // tools/
 
   // ---- The event loop's side (defined in window/) -----------------------------------------
@@ -69,6 +71,13 @@ class cmd_pend_exp {
   // and the window goes on. Once the program has ended, nothing runs.
   void dispatch(void (cmd_pend_exp::*handler)());
   bool ended() const { return ended_; }
+
+  // ---- Drafts (defined in window/) ----------------------------------------------------------
+  // Run by the desktop at most a second after the student typed in the answer box: the draft
+  // follows the box.
+  void keepDraft();
+  // Run by the desktop when the drafts folder found a problem in the background.
+  void reportDraftProblem();
 
  private:
   friend class RunStateProbe;  // tests only
@@ -83,6 +92,19 @@ class cmd_pend_exp {
   // invalid-assignment message and ends the program; any other the general error message.
   void reportFailure(const Failure& failure);
   [[noreturn]] void endProgram();
+
+  // The draft of the answer box, for this student and assignment. Offered back at the end of
+  // start-up; from then on it follows the box.
+  void offerDraftBack();
+  // The box's text was recorded or emptied: its draft goes.
+  void removeDraft();
+  // The reminder is about to take the place of text the student typed and did not record: the
+  // text is set aside, never lost.
+  void setTypedTextAside();
+  Draft draftOf(const SharedText& box);
+  // The program ends: the box's text is kept, and written, before it does.
+  void keepDraftAtEnd();
+  void showDraftProblem(const DraftFiles::Problem& problem);
 
   // ---- defined in questions/ --------------------------------------------------------------
   bool beginsWithRoutineMarker(const std::u16string& line);
@@ -104,6 +126,9 @@ class cmd_pend_exp {
   std::vector<std::u16string> bankSource;
   std::optional<std::vector<std::filesystem::path>> bankFolders;
   bool ended_ = false;
+  std::string draftName;  // empty until start-up is done: no drafts before
+  bool draftKept = false;
+  bool draftProblemShown = false;
 
   std::u16string questionText;
   int sentenceStart = 0;  // never set: empty, which counts as 0

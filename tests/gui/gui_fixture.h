@@ -17,7 +17,8 @@ namespace labdesk::testing {
 class QtPlatformTest : public ::testing::Test {
  protected:
   QtPlatformTest()
-      : platform({dataRoot.path().toStdString(), [this] { ++endCalls; }}),
+      : platform({dataRoot.path().toStdString(), [this] { ++endCalls; },
+                  dataRoot.path().toStdString() + "/state/labdesk/drafts"}),
         window(platform.mainWindow()) {}
 
   ~QtPlatformTest() override {

@@ -151,7 +151,8 @@ TEST_F(WholeRunTest, EveryBoundButtonRunsItsHandler) {
 }
 
 TEST_F(WholeRunTest, AClickBoundToNoButtonStopsTheWiring) {
-  QtPlatform other({dataRoot.path().toStdString(), [] {}});
+  QtPlatform other(
+      {dataRoot.path().toStdString(), [] {}, dataRoot.path().toStdString() + "/drafts"});
   cmd_pend_exp otherForm(other);
   const ClickBinding misspelt[] = {{"cmd_enter_respons", &cmd_pend_exp::cmd_enter_response_Click}};
   EXPECT_THROW(other.connectHandlers(otherForm, misspelt), std::logic_error);

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/drive_paths.h"
 #include "runtime/failure.h"
@@ -77,6 +79,54 @@ int FaultyHostFiles::sysFsync(int fd) {
   return PosixHostFiles::sysFsync(fd);
 }
 
+// ---- FakeDraftFiles ------------------------------------------------------------------------
+
+void FakeDraftFiles::replace(std::string name, std::string bytes) {
+  ++replacements;
+  if (writeError_ != 0) {
+    if (problem_.reason.empty()) problem_ = {folder() + "/" + name, std::strerror(writeError_)};
+    return;
+  }
+  files[std::move(name)] = std::move(bytes);
+}
+
+void FakeDraftFiles::add(std::string name, std::string bytes) {
+  if (writeError_ != 0) {
+    if (problem_.reason.empty()) problem_ = {folder() + "/" + name, std::strerror(writeError_)};
+    return;
+  }
+  const std::size_t dot = name.rfind('.');
+  std::string free = name;
+  for (int number = 2; files.count(free) != 0; ++number) {
+    free = name.substr(0, dot) + " (" + std::to_string(number) + ")" + name.substr(dot);
+  }
+  files[std::move(free)] = std::move(bytes);
+}
+
+void FakeDraftFiles::remove(std::string name) {
+  files.erase(name);
+}
+
+int FakeDraftFiles::read(const std::string& name, std::string& bytes) {
+  if (readError_ != 0) return readError_;
+  const auto found = files.find(name);
+  if (found == files.end()) return ENOENT;
+  bytes = found->second;
+  return 0;
+}
+
+DraftFiles::Problem FakeDraftFiles::takeProblem() {
+  return std::exchange(problem_, Problem{});
+}
+
+std::vector<std::string> FakeDraftFiles::setAside() const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) {
+    if (name.starts_with("set-aside/")) names.push_back(name.substr(10));
+  }
+  return names;
+}
+
 // ---- FakePlatform -------------------------------------------------------------------------
 
 FakePlatform::FakePlatform() {
@@ -121,6 +171,17 @@ std::u16string FakePlatform::inputBox(const std::u16string& prompt) {
 
 void FakePlatform::messageBox(const std::u16string& text) {
   messages.push_back(text);
+}
+
+bool FakePlatform::askYesNo(const std::u16string& text) {
+  questions.push_back(text);
+  if (yesNoAnswers.empty()) {
+    ADD_FAILURE() << "question box with no scripted answer: " << show(text);
+    return false;
+  }
+  const bool yes = yesNoAnswers.front();
+  yesNoAnswers.pop_front();
+  return yes;
 }
 
 SharedText FakePlatform::boxText(TextBox box) {

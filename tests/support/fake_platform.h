@@ -45,6 +45,34 @@ class FaultyHostFiles : public PosixHostFiles {
   std::map<int, std::string> pathOfFd_;
 };
 
+// The drafts folder in memory, written at once, with problems that stay armed until cleared.
+class FakeDraftFiles : public DraftFiles {
+ public:
+  std::map<std::string, std::string> files;  // by name, "set-aside/" included
+  int replacements = 0;                      // replace() calls
+  int finishes = 0;                          // finish() calls
+
+  // Every write (replace and add) fails with `error` and leaves the files as they were.
+  void failWrites(int error) { writeError_ = error; }
+  void failReads(int error) { readError_ = error; }
+
+  void replace(std::string name, std::string bytes) override;
+  void add(std::string name, std::string bytes) override;
+  void remove(std::string name) override;
+  void finish() override { ++finishes; }
+  int read(const std::string& name, std::string& bytes) override;
+  Problem takeProblem() override;
+  std::string folder() const override { return "/state/labdesk/drafts"; }
+
+  // The names under set-aside/.
+  std::vector<std::string> setAside() const;
+
+ private:
+  int writeError_ = 0;
+  int readError_ = 0;
+  Problem problem_;
+};
+
 struct DrawnCircle {
   PictureBox box;
   double x, y, radius;
@@ -66,8 +94,10 @@ class FakePlatform : public Platform {
   bool clipboardBroken = false;  // using the clipboard raises a failure
 
   // ---- What happened ------------------------------------------------------------------------
-  std::vector<std::u16string> prompts;   // input box prompts, in order
-  std::vector<std::u16string> messages;  // message box texts, in order
+  std::vector<std::u16string> prompts;    // input box prompts, in order
+  std::vector<std::u16string> messages;   // message box texts, in order
+  std::vector<std::u16string> questions;  // question box texts, in order
+  std::deque<bool> yesNoAnswers;          // question box answers in order (true: Yes)
   std::map<TextBox, std::u16string> boxes{{TextBox::question, u""}, {TextBox::answer, u" "}};
   // How each box's text was last changed: replaced whole, or appended to.
   enum class BoxChange { none, replaced, appended };
@@ -93,6 +123,7 @@ class FakePlatform : public Platform {
   // ---- Platform -------------------------------------------------------------------------------
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
+  bool askYesNo(const std::u16string& text) override;
   SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
   void appendBoxText(TextBox box, const SharedText& more) override;
@@ -109,11 +140,13 @@ class FakePlatform : public Platform {
   void seedRandom(float seed) override;
   float nextRandom() override;
   HostFiles& hostFiles() override;
+  FakeDraftFiles& draftFiles() override { return drafts_; }
   void endProgram() override;
 
  private:
   std::string root_;
   std::unique_ptr<FaultyHostFiles> files_;
+  FakeDraftFiles drafts_;
 };
 
 // Readable output of UTF-16 text in assertion messages.

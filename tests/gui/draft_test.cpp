@@ -1,0 +1,366 @@
+// The answer box's draft on the desktop: files replaced atomically even when writing or syncing
+// fails, typing kept within a second, the window's close control keeping it first, and the
+// draft offered back after the process was killed.
+#include "window/draft.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "gui/qt_draft_files.h"
+#include "gui_fixture.h"
+#include "modal_driver.h"
+#include "window/cmd_pend_exp.h"
+#include "window/events.h"
+
+// ---- Faults injected into the system calls the toolkit writes with ---------------------------
+
+namespace {
+
+enum class Fault { none, write, sync };
+std::atomic<Fault> injected{Fault::none};
+std::string faultyFolder;  // set before a fault is armed
+
+// Whether the descriptor is a file in the folder the fault is armed for.
+bool faulty(int fd, Fault kind) {
+  if (injected.load(std::memory_order_acquire) != kind) return false;
+  char link[4096];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(proc.c_str(), link, sizeof link - 1);
+  return length > 0 &&
+         std::string_view(link, static_cast<std::size_t>(length)).starts_with(faultyFolder);
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+  if (faulty(fd, Fault::write)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return syscall(SYS_write, fd, data, size);
+}
+
+extern "C" int fdatasync(int fd) {
+  if (faulty(fd, Fault::sync)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int fsync(int fd) {
+  if (faulty(fd, Fault::sync)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+namespace labdesk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kPlacePrompt = "Enter 1 for home user, 2 for TOLMAR LAN user";
+const QString kNamePrompt = "Your full name:  ";
+const QString kInitialsPrompt =
+    "Your initials (use all 3 initials and always use the same three initials when submitting "
+    "work):  ";
+const QString kAssignmentPrompt = "Assignment Number:  ";
+
+std::vector<ModalDriver::Step> startUpSteps() {
+  return {typeAndAccept(kPlacePrompt, "1"), typeAndAccept(kNamePrompt, "Ann Lee"),
+          typeAndAccept(kInitialsPrompt, "AL"), typeAndAccept(kAssignmentPrompt, "1")};
+}
+
+const std::string kDraftName = draftFileName(u"Ann Lee", u"001");
+
+std::optional<std::string> contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+void type(QWidget& widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&widget, &press);
+  }
+}
+
+void pressKey(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(&widget, &press);
+}
+
+// Selects the box's text, so that what is typed next takes its place.
+void selectAll(QWidget& box) {
+  pressKey(box, Qt::Key_A, Qt::ControlModifier);
+}
+
+// ---- The folder -------------------------------------------------------------------------------
+
+class DraftFolderTest : public ::testing::Test {
+ protected:
+  QTemporaryDir root;
+  const std::string folder = root.path().toStdString() + "/state/labdesk/drafts";
+};
+
+TEST_F(DraftFolderTest, ReplacesWholeSetsAsideBesideAndRemoves) {
+  QtDraftFiles drafts(folder);
+  drafts.replace("a.txt", "one");
+  drafts.replace("a.txt", "two");
+  drafts.add("set-aside/a.txt", "first aside");
+  drafts.add("set-aside/a.txt", "second aside");
+  std::string bytes;
+  ASSERT_EQ(drafts.read("a.txt", bytes), 0);
+  EXPECT_EQ(bytes, "two");
+  EXPECT_EQ(namesIn(folder + "/set-aside"), (std::set<std::string>{"a.txt", "a (2).txt"}));
+  EXPECT_EQ(contentOf(folder + "/set-aside/a (2).txt"), "second aside");
+  // Only the student reads what they typed.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  drafts.remove("a.txt");
+  drafts.remove("never there.txt");
+  EXPECT_EQ(drafts.read("a.txt", bytes), ENOENT);
+  EXPECT_EQ(namesIn(folder), std::set<std::string>{"set-aside"});
+  EXPECT_TRUE(drafts.takeProblem().reason.empty());
+}
+
+class FailedDraftWrite : public DraftFolderTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(FailedDraftWrite, KeepsTheOldDraftWholeAndSaysWhy) {
+  QtDraftFiles drafts(folder);
+  int signalled = 0;
+  QObject::connect(&drafts, &QtDraftFiles::problemFound, [&] { ++signalled; });
+  const std::string old = std::string(100000, 'o');
+  drafts.replace("a.txt", old);
+  drafts.finish();
+
+  faultyFolder = folder;
+  injected.store(GetParam(), std::memory_order_release);
+  drafts.replace("a.txt", std::string(200000, 'n'));
+  drafts.finish();
+  injected.store(Fault::none);
+
+  std::string bytes;
+  ASSERT_EQ(drafts.read("a.txt", bytes), 0);
+  EXPECT_TRUE(bytes == old) << "the old draft is gone";
+  EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.txt"}) << "no half-written file is left";
+  const DraftFiles::Problem problem = drafts.takeProblem();
+  EXPECT_EQ(problem.path, folder + "/a.txt");
+  EXPECT_FALSE(problem.reason.empty());
+  EXPECT_TRUE(processEventsUntil([&] { return signalled == 1; }));
+
+  // The next write goes through.
+  drafts.replace("a.txt", "after");
+  ASSERT_EQ(drafts.read("a.txt", bytes), 0);
+  EXPECT_EQ(bytes, "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, FailedDraftWrite, ::testing::Values(Fault::write, Fault::sync),
+                         [](const ::testing::TestParamInfo<Fault>& param) {
+                           return param.param == Fault::write ? "Write" : "Fsync";
+                         });
+
+// ---- The window -------------------------------------------------------------------------------
+
+class DraftWindowTest : public QtPlatformTest {
+ protected:
+  DraftWindowTest() { platform.connectHandlers(form); }
+
+  void startUp(std::vector<ModalDriver::Step> afterwards = {}) {
+    std::vector<ModalDriver::Step> steps = startUpSteps();
+    steps.insert(steps.end(), afterwards.begin(), afterwards.end());
+    ModalDriver driver(std::move(steps));
+    platform.runHandler(form, kLoadHandler);
+    ASSERT_FALSE(form.ended());
+    window.show();
+  }
+  std::optional<Draft> draft() {
+    const std::optional<std::string> bytes =
+        contentOf(dataRoot.path().toStdString() + "/state/labdesk/drafts/" + kDraftName);
+    return bytes ? parseDraft(*bytes) : std::nullopt;
+  }
+
+  cmd_pend_exp form{platform};
+};
+
+TEST_F(DraftWindowTest, TypingIsKeptWithinASecondAndRecordingRemovesIt) {
+  startUp();
+  window.button("cmdNextQuestion")->click();
+  QWidget& answer = window.textEdit(TextBox::answer);
+  answer.setFocus();
+  selectAll(answer);  // the single blank
+  type(answer, "typed");
+  EXPECT_FALSE(draft()) << "the keystroke does not write";
+  ASSERT_TRUE(processEventsUntil([&] { return draft().has_value(); }, 3000));
+  EXPECT_EQ(draft()->text, u"typed");
+
+  window.button("cmd_enter_response")->click();
+  EXPECT_TRUE(processEventsUntil([&] { return !draft(); }, 3000));
+  EXPECT_EQ(endCalls, 0);
+}
+
+TEST_F(DraftWindowTest, ClosingTheWindowKeepsTheDraftFirst) {
+  startUp();
+  QWidget& answer = window.textEdit(TextBox::answer);
+  answer.setFocus();
+  selectAll(answer);
+  type(answer, "closed too soon");
+  window.close();  // before the second is up
+  EXPECT_EQ(endCalls, 1);
+  EXPECT_TRUE(form.ended());
+  ASSERT_TRUE(draft());
+  EXPECT_EQ(draft()->text, u"closed too soon");
+}
+
+// ---- After a kill -----------------------------------------------------------------------------
+
+// Run in a child process: starts the window, types, waits until the draft is on the disk, says
+// so and waits to be killed.
+TEST(DraftChild, TypesAndWaitsToBeKilled) {
+  const char* root = std::getenv("LABDESK_DRAFT_CHILD");
+  if (root == nullptr) GTEST_SKIP() << "run by DraftAfterAKill";
+  int ends = 0;
+  QtPlatform platform(
+      {std::string(root) + "/data", [&] { ++ends; }, std::string(root) + "/drafts"});
+  cmd_pend_exp form(platform);
+  platform.connectHandlers(form);
+  {
+    ModalDriver driver(startUpSteps());
+    platform.runHandler(form, kLoadHandler);
+  }
+  platform.mainWindow().show();
+  QWidget& answer = platform.mainWindow().textEdit(TextBox::answer);
+  answer.setFocus();
+  selectAll(answer);
+  type(answer, "lost to a kill?");
+  pressKey(answer, Qt::Key_Return);
+  type(answer, "no");
+  const fs::path draft = std::string(root) + "/drafts/" + kDraftName;
+  ASSERT_TRUE(processEventsUntil([&] { return fs::exists(draft); }, 10000));
+  std::printf("typed\n");
+  std::fflush(stdout);
+  processEventsUntil([] { return false; }, 120000);
+}
+
+class DraftAfterAKill : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DraftAfterAKill, IsOfferedBackAtTheNextStart) {
+  const bool yes = GetParam();
+  QTemporaryDir root;
+  const std::string rootPath = root.path().toStdString();
+
+  // The child: this program again, running the test above.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::string program = "/proc/self/exe";
+  std::string filter = "--gtest_filter=DraftChild.TypesAndWaitsToBeKilled";
+  std::vector<char*> argv{program.data(), filter.data(), nullptr};
+  std::vector<std::string> environment{"LABDESK_DRAFT_CHILD=" + rootPath,
+                                       "QT_QPA_PLATFORM=offscreen"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with("LABDESK_DRAFT_CHILD=")) {
+      environment.emplace_back(*variable);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t got; said.find("typed\n") == std::string::npos &&
+                    (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(said.find("typed\n"), std::string::npos) << "the child never typed: " << said;
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  // The next start.
+  int ends = 0;
+  QtPlatform platform({rootPath + "/data", [&] { ++ends; }, rootPath + "/drafts"});
+  cmd_pend_exp form(platform);
+  platform.connectHandlers(form);
+  std::vector<ModalDriver::Step> steps = startUpSteps();
+  steps.push_back([yes](QWidget& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr) << dialog.metaObject()->className();
+    EXPECT_EQ(box->windowTitle().toStdString(), "labdesk");
+    const std::string text = box->text().toStdString();
+    EXPECT_TRUE(text.starts_with("labdesk found a response that was typed on ")) << text;
+    EXPECT_TRUE(
+        text.ends_with(" and not recorded. Put it back into the answer box?\n\n"
+                       "lost to a kill?\nno"))
+        << text;
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    pressKey(dialog, yes ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  {
+    ModalDriver driver(std::move(steps));
+    platform.runHandler(form, kLoadHandler);
+  }
+  ASSERT_FALSE(form.ended());
+  const std::string drafts = rootPath + "/drafts";
+  if (yes) {
+    EXPECT_EQ(platform.boxText(TextBox::answer), u"lost to a kill?\r\nno");
+    EXPECT_TRUE(fs::exists(drafts + "/" + kDraftName));
+  } else {
+    EXPECT_EQ(platform.boxText(TextBox::answer), u" ");
+    platform.draftFiles().finish();
+    EXPECT_FALSE(fs::exists(drafts + "/" + kDraftName));
+    const std::set<std::string> aside = namesIn(drafts + "/set-aside");
+    ASSERT_EQ(aside.size(), 1u);
+    const std::optional<std::string> bytes = contentOf(drafts + "/set-aside/" + *aside.begin());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(parseDraft(*bytes)->text, u"lost to a kill?\r\nno");
+  }
+  EXPECT_EQ(ends, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, DraftAfterAKill, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "YesPutsItBack" : "NoSetsItAside";
+                         });
+
+}  // namespace
+}  // namespace labdesk::testing
