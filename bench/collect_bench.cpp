@@ -62,17 +62,19 @@ std::string sendFile(int student, int day) {
   for (int r = 0; r < kResponsesPerFile; ++r) {
     line(kSeparatorLine);
     line(std::u16string(kTimeIndent) + u"14:" + twoDigits(10 + r) + u":05");
-    line(numbered(u"Plug the tube in your bottle and suspend the bottle from a rubber band using "
-                  u"paper clips.  Measure the length of the rubber band when water depth is 0 cm, "
-                  u"4 cm, 8 cm,  12 cm and 16 cm.",
-                  r % 5 + 1));
+    line(
+        numbered(u"Plug the tube in your bottle and suspend the bottle from a rubber band using "
+                 u"paper clips.  Measure the length of the rubber band when water depth is 0 cm, "
+                 u"4 cm, 8 cm,  12 cm and 16 cm.",
+                 r % 5 + 1));
     line(kSeparatorLine);
     line(kResponseLabel);
-    line(numbered(u"It stretched about 1.2 cm for every 4 cm of water, so the graph of depth "
-                  u"against length is close to a straight line \u2013 I think.\r\n"
-                  u"The first point is off because the band was still settling; "
-                  u"weight = depth \u00d7 0.0098 N per cm, about \u4e2d as expected.",
-                  student * 1000 + day * 10 + r));
+    line(
+        numbered(u"It stretched about 1.2 cm for every 4 cm of water, so the graph of depth "
+                 u"against length is close to a straight line \u2013 I think.\r\n"
+                 u"The first point is off because the band was still settling; "
+                 u"weight = depth \u00d7 0.0098 N per cm, about \u4e2d as expected.",
+                 student * 1000 + day * 10 + r));
     line(kClosingLine);
   }
   return encodeWindows1252(file);
@@ -212,10 +214,9 @@ void BM_CollectSendFiles(benchmark::State& state) {
     insertPlainly(paths, files, entries, floorDatabase);
     const double floorSeconds = bench::secondsSince(floorStart);
     const double floorCpu = bench::cpuSeconds() - floorCpuStart;
-    // The machine is shared: the ratio is taken on processor time, which other work on it does
-    // not stretch; the elapsed times are reported beside it.
+    // The machine is shared: the time and the ratio are taken on processor time, which other
+    // work on it does not stretch; the elapsed times are reported beside them.
     timing.add(state, cpu, floorCpu);
-    state.SetIterationTime(seconds);
     wall += seconds;
     floorWall += floorSeconds;
   }
@@ -225,6 +226,7 @@ void BM_CollectSendFiles(benchmark::State& state) {
   timing.report(state);
   state.counters["cpu_floor_ms"] = state.counters["floor_ms"];
   state.counters.erase("floor_ms");
+  state.counters["wall_ms"] = wall * 1e3 / static_cast<double>(state.iterations());
   state.counters["wall_floor_ms"] = floorWall * 1e3 / static_cast<double>(state.iterations());
   state.counters["wall_ratio"] = wall / floorWall;
 }
