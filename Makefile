@@ -10,7 +10,10 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-run: build
+# Builds the program alone, not the tests.
+run: deps
+	cmake --preset default
+	cmake --build --preset default --target labdesk
 	build/bin/labdesk
 
 test: deps
@@ -23,9 +26,13 @@ bench: deps
 	cmake --build --preset release --target benchmarks
 	scripts/run-benchmarks.sh build-release/bench
 
-# A Release build without the tests, packed as build-package/labdesk_<version>_<arch>.deb.
+# A Release build without the tests, packed as build-package/labdesk_<version>_<arch>.deb, with
+# the compiler and linker hardening that Debian builds its own packages with.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: deps
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DLABDESK_TESTS=OFF
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DLABDESK_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build build-package -j2
 	cd build-package && cpack -G DEB
 

@@ -3,34 +3,116 @@ include(GNUInstallDirs)
 
 set(LABDESK_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(LABDESK_APP_ID io.github.labdesk.Labdesk)
+set(LABDESK_HOMEPAGE https://github.com/labdesk/labdesk)
+set(LABDESK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/labdesk)
+
+# Whoever builds the package maintains it: Debian's DEBFULLNAME and DEBEMAIL, as dch and dh_make
+# read them, else the git identity of the checkout, else the project's own address.
+function(labdesk_default_maintainer out)
+  if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+    if(DEFINED ENV{DEBFULLNAME} AND NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+      set(${out} "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>" PARENT_SCOPE)
+    else()
+      set(${out} "$ENV{DEBEMAIL}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE name
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE email
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT name STREQUAL "" AND email MATCHES "^[^@ ]+@[^@ ]+$")
+      set(${out} "${name} <${email}>" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
+  set(${out} "labdesk developers <labdesk@users.noreply.github.com>" PARENT_SCOPE)
+endfunction()
+
+if(NOT LABDESK_MAINTAINER)
+  labdesk_default_maintainer(maintainer)
+  set(LABDESK_MAINTAINER "${maintainer}"
+      CACHE STRING "The package's maintainer, as \"Name <address>\"")
+endif()
+if(NOT LABDESK_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "LABDESK_MAINTAINER must read \"Name <address>\", not \"${LABDESK_MAINTAINER}\"")
+endif()
+
+# The manual pages, from scdoc sources, compressed as Debian keeps them (no name or time stamp in
+# the gzip header, so the package is the same whenever it is built).
+find_program(LABDESK_SCDOC scdoc REQUIRED)
+find_program(LABDESK_GZIP gzip REQUIRED)
+set(manual_pages)
+foreach(page labdesk.1 labdesk-course.1)
+  set(source ${LABDESK_DATA_DIR}/man/${page}.scd)
+  set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "\"$0\" < \"$1\" | \"$2\" -9n > \"$3\"" ${LABDESK_SCDOC} ${source}
+            ${LABDESK_GZIP} ${output}
+    DEPENDS ${source}
+    COMMENT "Writing the manual page ${page}"
+    VERBATIM)
+  list(APPEND manual_pages ${output})
+endforeach()
+add_custom_target(labdesk_manual_pages ALL DEPENDS ${manual_pages})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright file and the changelog name the maintainer chosen above.
+configure_file(${LABDESK_DATA_DIR}/copyright ${CMAKE_BINARY_DIR}/doc/copyright @ONLY)
+configure_file(${LABDESK_DATA_DIR}/changelog ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${LABDESK_GZIP} -9nkf ${CMAKE_BINARY_DIR}/doc/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog
+  VERBATIM)
+add_custom_target(labdesk_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${LABDESK_DOC_DIR})
 
 install(TARGETS labdesk labdesk-course RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${LABDESK_DATA_DIR}/labdesk.desktop
+install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${LABDESK_DATA_DIR}/icons/hicolor/256x256/apps/labdesk.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-install(FILES ${LABDESK_DATA_DIR}/icons/hicolor/scalable/apps/labdesk.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The build tree mirrors the installed icons, so that a program started from its bin folder finds
+# them as the installed one does when the desktop theme has none.
+foreach(icon 256x256/apps/labdesk.png scalable/apps/labdesk.svg)
+  get_filename_component(folder ${icon} DIRECTORY)
+  install(FILES ${LABDESK_DATA_DIR}/icons/hicolor/${icon}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${folder})
+  configure_file(${LABDESK_DATA_DIR}/icons/hicolor/${icon}
+                 ${CMAKE_BINARY_DIR}/share/icons/hicolor/${icon} COPYONLY)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME labdesk)
 set(CPACK_PACKAGE_VENDOR "The labdesk developers")
-set(CPACK_PACKAGE_CONTACT "The labdesk developers <labdesk@example.org>")
+set(CPACK_PACKAGE_CONTACT "${LABDESK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tutorial for students of a laboratory course")
 set(CPACK_PACKAGE_DESCRIPTION
     "labdesk asks for the student's name, initials and assignment number and
 then shows the assignment one question at a time. The student types a
 response or a note for each question; every response is kept with the
 question it answers in plain-text record files (a master file over all
-runs, a send file per day and a notes file) that the instructor collects.")
+runs, a send file per day and a notes file) that the instructor collects.
+.
+The package also holds labdesk-course, the instructor's program for the
+assignment banks and the students' record files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LABDESK_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${LABDESK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps works out the Qt and C++ runtime packages from the linked libraries.
+# dpkg-shlibdeps works out the Qt and C++ runtime packages from the linked libraries; the window's
+# layout is measured for Liberation Sans, which stands in for Arial.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 include(CPack)

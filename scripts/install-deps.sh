@@ -5,8 +5,8 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-liberation xvfb xauth
-  desktop-file-utils appstream
+  fonts-liberation2 xvfb xauth
+  desktop-file-utils appstream lintian scdoc man-db
   libsqlite3-dev libarchive-dev libxxhash-dev
 )
 missing=()

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks that labdesk lands there as a desktop
-# program: the binary, a valid launcher, valid AppStream metadata and its icons, and nothing else.
-# Usage: install_test.sh <cmake> <build dir>
+# program and a clean Debian package: the binaries and their command lines, a valid launcher,
+# valid AppStream metadata, icons, manual pages, the copyright file and the changelog, and
+# nothing else; then packs the tree and has lintian check the package.
+# Usage: install_test.sh <cmake> <cpack> <build dir> <source dir> <version>
 set -euo pipefail
 
 cmake_command=$1
-build_dir=$2
+cpack_command=$2
+build_dir=$3
+source_dir=$4
+version=$5
 app_id=io.github.labdesk.Labdesk
 
 failures=0
@@ -14,24 +19,29 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in desktop-file-validate appstreamcli; do
+for tool in desktop-file-validate appstreamcli lintian man; do
   command -v "$tool" >/dev/null || {
     echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
   }
 done
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
 
 "$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
 
 # Exactly these files, so a stray library, header or test binary in the package is caught.
 expected="bin/labdesk
 bin/labdesk-course
-share/applications/labdesk.desktop
+share/applications/$app_id.desktop
+share/doc/labdesk/changelog.gz
+share/doc/labdesk/copyright
 share/icons/hicolor/256x256/apps/labdesk.png
 share/icons/hicolor/scalable/apps/labdesk.svg
+share/man/man1/labdesk-course.1.gz
+share/man/man1/labdesk.1.gz
 share/metainfo/$app_id.metainfo.xml"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
@@ -39,22 +49,78 @@ if [ "$installed" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$installed") >&2 || true
 fi
 
-[ -x "$prefix/bin/labdesk" ] || fail "bin/labdesk is not executable"
+# The command line is answered without a display; anything else is refused with the usage.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME="$prefix/data")
+run() { # run <name> <arguments...>: sets status, out and err
+  local name=$1
+  shift
+  set +e
+  "${no_display[@]}" timeout 60 "$prefix/bin/$name" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  set -e
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+if [ -x "$prefix/bin/labdesk" ]; then
+  for option in --help -h; do
+    run labdesk "$option"
+    [ "$status" -eq 0 ] || fail "labdesk $option exited with $status, not 0: $err"
+    grep -q '^Usage: .*labdesk \[options\]$' <<<"$out" || fail "labdesk $option shows no usage"
+    grep -qF -- '--version' <<<"$out" || fail "labdesk $option does not list --version"
+    grep -qF "$prefix/data/labdesk/drives/z/izerevad" <<<"$out" ||
+      fail "labdesk $option does not say where the record files are"
+    [ -z "$err" ] || fail "labdesk $option wrote to standard error: $err"
+  done
+  for option in --version -v; do
+    run labdesk "$option"
+    [ "$status" -eq 0 ] && [ "$out" = "labdesk $version" ] ||
+      fail "labdesk $option gave status $status and '$out', not 0 and 'labdesk $version'"
+  done
+  for arguments in --no-such-option -x "a-file" "--platform"; do
+    run labdesk $arguments
+    [ "$status" -eq 2 ] || fail "labdesk $arguments exited with $status, not 2"
+    [ -z "$out" ] || fail "labdesk $arguments wrote to standard output: $out"
+    grep -q '^Usage: ' <<<"$err" || fail "labdesk $arguments shows no usage on standard error"
+  done
+  # With no display at all the program says so plainly and fails, instead of hanging or
+  # crashing inside the toolkit.
+  run labdesk
+  [ "$status" -eq 1 ] || fail "labdesk without a display exited with $status, not 1: $err"
+  [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+    fail "labdesk without a display did not print one line on standard error: $out$err"
+fi
+if [ -x "$prefix/bin/labdesk-course" ]; then
+  run labdesk-course --version
+  [ "$status" -eq 0 ] && [ "$out" = "labdesk-course $version" ] ||
+    fail "labdesk-course --version gave status $status and '$out'"
+fi
 
-desktop_file=$prefix/share/applications/labdesk.desktop
+desktop_file=$prefix/share/applications/$app_id.desktop
 if [ -f "$desktop_file" ]; then
-  desktop-file-validate "$desktop_file" || fail "desktop-file-validate rejects the launcher"
-  # The launcher must start the installed binary and name the installed icon.
-  grep -qx 'Exec=labdesk' "$desktop_file" || fail "the launcher does not run labdesk"
-  grep -qx 'Icon=labdesk' "$desktop_file" || fail "the launcher does not name the labdesk icon"
+  report=$(desktop-file-validate "$desktop_file" 2>&1) && [ -z "$report" ] ||
+    fail "desktop-file-validate finds fault with the launcher: $report"
+  # The launcher must start the installed binary, name the installed icon and match the
+  # window's class (WM_CLASS "labdesk"), so that the desktop ties the window to it.
+  for line in Exec=labdesk TryExec=labdesk Icon=labdesk StartupWMClass=labdesk; do
+    grep -qx "$line" "$desktop_file" || fail "the launcher lacks the line $line"
+  done
 fi
 
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 if [ -f "$metainfo" ]; then
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
-  grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo id is not $app_id"
-  grep -q '<launchable type="desktop-id">labdesk.desktop</launchable>' "$metainfo" ||
-    fail "the metainfo does not point at labdesk.desktop"
+  # The only remark left is on the capital letter that the application id carries by design.
+  report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) ||
+    fail "appstreamcli rejects the metainfo: $report"
+  remarks=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v 'cid-contains-uppercase-letter' || true)
+  [ -z "$remarks" ] || fail "appstreamcli --pedantic remarks on the metainfo: $remarks"
+  for element in "<id>$app_id</id>" \
+    "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+    "<project_license>GPL-3.0-or-later</project_license>" \
+    "<metadata_license>CC0-1.0</metadata_license>" \
+    '<url type="homepage">' '/docs/window.png</image>' "<release version=\"$version\""; do
+    grep -qF "$element" "$metainfo" || fail "the metainfo lacks $element"
+  done
+  [ -f "$source_dir/docs/window.png" ] || fail "the screenshot docs/window.png is missing"
 fi
 
 # A PNG keeps its width and height as two big-endian 32-bit numbers at byte 16.
@@ -71,22 +137,64 @@ if [ -f "$svg" ]; then
   grep -q '<svg' "$svg" || fail "labdesk.svg holds no SVG drawing"
 fi
 
-# With no display at all the installed program says so plainly and fails, instead of hanging
-# or crashing inside the toolkit.
-if [ -x "$prefix/bin/labdesk" ]; then
-  set +e
-  output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME="$prefix/data" \
-    timeout 60 "$prefix/bin/labdesk" 2>&1 </dev/null)
-  status=$?
-  set -e
-  [ "$status" -eq 1 ] || fail "labdesk without a display exited with $status, not 1: $output"
-  [ -n "$output" ] || fail "labdesk without a display printed nothing"
-  [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] ||
-    fail "labdesk without a display printed more than one line: $output"
+# Manual pages: roff that man renders without a warning, with their NAME lines.
+for page in labdesk labdesk-course; do
+  file=$prefix/share/man/man1/$page.1.gz
+  [ -f "$file" ] || continue
+  warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $page(1): $warnings"
+  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^ *$page - " || fail "$page(1) has no NAME line"
+done
+man_page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/labdesk.1.gz" 2>/dev/null || true)
+for option in --help --version; do
+  grep -qF -- "$option" <<<"$man_page" || fail "labdesk(1) does not describe $option"
+done
+
+# The copyright file in the machine-readable format, every licence it names spelled out, and the
+# changelog's newest entry for this version, both naming the configured maintainer.
+maintainer=$(sed -n 's/^CPACK_DEBIAN_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+maintainer=${maintainer:-$(sed -n 's/^LABDESK_MAINTAINER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")}
+copyright=$prefix/share/doc/labdesk/copyright
+if [ -f "$copyright" ]; then
+  head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qxF "Upstream-Contact: $maintainer" "$copyright" ||
+    fail "the copyright file does not name the maintainer $maintainer"
+  for licence in $(sed -n 's/^Files: .*//; s/^License: //p' "$copyright" | sort -u); do
+    [ "$(grep -c "^License: $licence\$" "$copyright")" -ge 2 ] ||
+      fail "the copyright file names the licence $licence without its text"
+  done
+  ! grep -q '@[A-Z_]*@' "$copyright" || fail "the copyright file holds an unfilled @NAME@"
+fi
+changelog=$prefix/share/doc/labdesk/changelog.gz
+if [ -f "$changelog" ]; then
+  [ "$(od -An -tu1 -j4 -N4 "$changelog" | tr -s ' ')" = " 0 0 0 0" ] ||
+    fail "changelog.gz carries a time stamp, so the package differs at every build"
+  gzip -dc "$changelog" | head -n1 | grep -qF "labdesk ($version) " ||
+    fail "the changelog's newest entry is not for $version"
+  gzip -dc "$changelog" | grep -m1 '^ -- ' | grep -qF " -- $maintainer  " ||
+    fail "the changelog's newest entry is not signed by $maintainer"
+fi
+
+# The package as CPack packs it, checked by lintian: no error and no warning.
+if [ -f "$build_dir/CPackConfig.cmake" ]; then
+  if "$cpack_command" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/package" \
+    >"$work/cpack.log" 2>&1; then
+    deb=$(find "$work/package" -maxdepth 1 -name 'labdesk_*.deb' | head -n1)
+    depends=$(dpkg-deb -f "$deb" Depends)
+    grep -qw fonts-liberation2 <<<"$depends" || fail "the package does not depend on fonts-liberation2"
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+      fail "the package's maintainer is not $maintainer"
+    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+      fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.log")"
+  else
+    fail "cpack could not pack the build: $(cat "$work/cpack.log")"
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then
   echo "install test: $failures check(s) failed" >&2
   exit 1
 fi
-echo "install test: labdesk installs with a valid launcher, metadata and icons"
+echo "install test: labdesk installs and packs cleanly, with a valid launcher, metadata, icons," \
+  "manual pages, copyright file and changelog"

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <vector>
 
 namespace labdesk {
@@ -135,25 +136,82 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more) {
   insertLaidOut(cursor, laidOut, lastText.size());
 }
 
-std::u16string fromEditorDocument(const QTextDocument& document) {
+namespace {
+
+// The text from editor position `from` to `to`, `lineBreak` between lines.
+std::u16string textBetween(const QTextDocument& document, int from, int to,
+                           std::u16string_view lineBreak) {
   std::u16string result;
-  result.reserve(static_cast<std::size_t>(document.characterCount()));
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    if (block != document.begin() && !beginsAtSoftBreak(block)) result += u"\r\n";
-    const QString text = block.text();
-    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()),
-                                   static_cast<std::size_t>(text.size()));
-    // Shift+Enter breaks a line inside a paragraph; to a reader it is a line break like any.
-    std::size_t start = 0;
-    for (std::size_t at = view.find(u'\u2028'); at != std::u16string_view::npos;
-         at = view.find(u'\u2028', start)) {
-      result.append(view.substr(start, at - start));
-      result += u"\r\n";
-      start = at + 1;
+  if (to <= from) return result;
+  result.reserve(static_cast<std::size_t>(to - from));
+  for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+       block = block.next()) {
+    const int start = block.position();
+    // The paragraph separator in front of the block stands at the position before it.
+    if (start - 1 >= from && start - 1 < to && block != document.begin() &&
+        !beginsAtSoftBreak(block)) {
+      result += lineBreak;
     }
-    result.append(view.substr(start));
+    const QString text = block.text();
+    const int first = std::max(from, start) - start;
+    const int last = std::min(to, start + static_cast<int>(text.size())) - start;
+    if (last <= first) continue;
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.constData()) + first,
+                                   static_cast<std::size_t>(last - first));
+    // Shift+Enter breaks a line inside a paragraph; to a reader it is a line break like any.
+    std::size_t piece = 0;
+    for (std::size_t at = view.find(u'\u2028'); at != std::u16string_view::npos;
+         at = view.find(u'\u2028', piece)) {
+      result.append(view.substr(piece, at - piece));
+      result += lineBreak;
+      piece = at + 1;
+    }
+    result.append(view.substr(piece));
   }
   return result;
+}
+
+// The last editor position: the document's own paragraph separator at its end is no text.
+int endPosition(const QTextDocument& document) {
+  return document.characterCount() - 1;
+}
+
+}  // namespace
+
+std::u16string fromEditorDocument(const QTextDocument& document) {
+  return textBetween(document, 0, endPosition(document), u"\r\n");
+}
+
+std::u16string readerText(const QTextDocument& document, int from, int to) {
+  return textBetween(document, from, to, u"\n");
+}
+
+int readerLength(const QTextDocument& document) {
+  return readerOffsetOf(document, endPosition(document));
+}
+
+int readerOffsetOf(const QTextDocument& document, int position) {
+  position = std::clamp(position, 0, endPosition(document));
+  int softBreaks = 0;
+  for (QTextBlock block = document.begin().next(); block.isValid() && block.position() <= position;
+       block = block.next()) {
+    if (beginsAtSoftBreak(block)) ++softBreaks;
+  }
+  return position - softBreaks;
+}
+
+int positionOfReaderOffset(const QTextDocument& document, int offset) {
+  offset = std::max(offset, 0);
+  int softBreaks = 0;
+  QTextBlock found = document.begin();
+  for (QTextBlock block = found.next(); block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block)) ++softBreaks;
+    if (block.position() - softBreaks > offset) break;
+    found = block;
+  }
+  // Counted again up to the block found, as the loop may have counted the one after it.
+  const int before = readerOffsetOf(document, found.position());
+  return std::min(found.position() + (offset - before), endPosition(document));
 }
 
 bool beginsAtSoftBreak(const QTextBlock& block) {

@@ -32,4 +32,17 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more);
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
 std::u16string fromEditorDocument(const QTextDocument& document);
 
+// The box's text as a reader takes it in (a screen reader, a copy): '\n' between lines, nothing
+// at soft breaks. Offsets count its characters; positions are the editor's.
+
+// The part of that text shown from editor position `from` to `to`.
+std::u16string readerText(const QTextDocument& document, int from, int to);
+// The length of the whole text.
+int readerLength(const QTextDocument& document);
+// The offset of the character at editor position `position` (a soft break's own position and the
+// position after it have the same offset).
+int readerOffsetOf(const QTextDocument& document, int position);
+// The editor position of the character at `offset`, clamped to the text.
+int positionOfReaderOffset(const QTextDocument& document, int offset);
+
 }  // namespace labdesk

@@ -13,6 +13,8 @@ class CaptionButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Enter presses the button that has the focus, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace labdesk

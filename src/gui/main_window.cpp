@@ -1,6 +1,7 @@
 // The main window built from the control table.
 #include "gui/main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -9,11 +10,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "gui/app_icon.h"
+#include "gui/box_accessible.h"
 #include "gui/box_edit.h"
 #include "gui/box_scroll_bar.h"
 #include "gui/box_text.h"
@@ -76,13 +80,33 @@ QLabel* createLabel(const ControlSpec& entry, QWidget* parent) {
   return label;
 }
 
+// What the control does, and the keys that press it.
+QString descriptionOf(const ControlSpec& entry) {
+  QString description = qStringOf(entry.description);
+  if (!entry.shortcut.empty()) {
+    description += QStringLiteral(" Shortcut: %1.").arg(shortcutText(entry));
+  }
+  return description;
+}
+
 }  // namespace
+
+QKeySequence shortcutOf(const ControlSpec& entry) {
+  return QKeySequence(
+      QString::fromLatin1(entry.shortcut.data(), static_cast<qsizetype>(entry.shortcut.size())));
+}
+
+QString shortcutText(const ControlSpec& entry) {
+  return shortcutOf(entry).toString(QKeySequence::NativeText);
+}
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   dotsPerInch_ = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
 
+  installAccessibleInterfaces();
   setWindowTitle(qStringOf(kWindowTitle));
+  setWindowIcon(labdeskIcon());
   setFont(controlFont());
   resize(pixelsOf(kClientWidthTwips), pixelsOf(kClientHeightTwips));
 
@@ -95,6 +119,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     const std::u16string_view accessibleName =
         entry.accessibleName.empty() ? entry.caption : entry.accessibleName;
     widget->setAccessibleName(qStringOf(accessibleName));
+    widget->setAccessibleDescription(descriptionOf(entry));
+    if (entry.kind == ControlKind::commandButton) addButtonHelp(entry, *widget);
     controls_.push_back({&entry, widget});
   }
   // Labels lie on the window's surface, beneath the controls they overlap (the caption
@@ -104,6 +130,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
   }
   setTabOrder();
   textEdit(TextBox::question).setFocus();
+}
+
+void MainWindow::addButtonHelp(const ControlSpec& entry, QWidget& button) {
+  button.setToolTip(descriptionOf(entry));
+  if (entry.shortcut.empty()) return;
+  // The keys work wherever the focus is in the window and leave it there; the caption stays.
+  auto* shortcut = new QShortcut(shortcutOf(entry), this);
+  shortcut->setObjectName(objectNameOf(entry) + QStringLiteral("_shortcut"));
+  connect(shortcut, &QShortcut::activated, &button, [&button] {
+    if (button.isEnabled()) static_cast<QAbstractButton&>(button).click();
+  });
 }
 
 int MainWindow::pixelsOf(int twips) const {

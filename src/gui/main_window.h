@@ -2,6 +2,8 @@
 // size in twips converted at the screen's logical DPI, in the table's tab order.
 #pragma once
 
+#include <QKeySequence>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -19,6 +21,11 @@ namespace labdesk {
 
 class BoxText;
 class PictureBoxWidget;
+
+// The keys that press the control; empty for none.
+QKeySequence shortcutOf(const ControlSpec& entry);
+// The same as the desktop writes them ("Ctrl+Return").
+QString shortcutText(const ControlSpec& entry);
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -59,6 +66,8 @@ class MainWindow : public QWidget {
 
   void closeEvent(QCloseEvent* event) override;
   QWidget* createControl(const ControlSpec& entry);
+  // The button's tooltip, and the shortcut that presses it.
+  void addButtonHelp(const ControlSpec& entry, QWidget& button);
   void setTabOrder();
 
   double dotsPerInch_;

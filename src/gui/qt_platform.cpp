@@ -56,6 +56,8 @@ QtPlatform::QtPlatform(QtPlatformOptions options)
                                                  ? defaultStateFolder() + "/drafts"
                                                  : std::move(options.draftsFolder))),
       end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
+  // The dialogs carry the window's icon.
+  QApplication::setWindowIcon(window_->windowIcon());
 }
 
 QtPlatform::~QtPlatform() = default;

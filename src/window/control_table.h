@@ -27,6 +27,11 @@ struct ControlSpec {
   int timerIntervalMs = 0;           // the timer: interval; it starts disabled
   // What the control is for, for assistive technology (its caption where it has one).
   std::u16string_view accessibleName = {};
+  // What the control does, for its tooltip and for assistive technology.
+  std::u16string_view description = {};
+  // The keys that press a button from anywhere in the window, in the toolkit's portable form
+  // ("Ctrl+Return"); empty for none. Captions never show them.
+  std::string_view shortcut = {};
 };
 
 std::span<const ControlSpec> controlTable();

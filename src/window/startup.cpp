@@ -5,13 +5,10 @@
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
+#include "window/folders.h"
 
 namespace labdesk {
 namespace {
-
-constexpr std::u16string_view kDefaultFolder = u"z:\\izerevad";
-constexpr std::u16string_view kNetworkFolder =
-    u"i:\\vod_000416\\My Documents\\distance students\\interactive problems\\lb1";
 
 constexpr std::u16string_view kAnswerPrompt =
     u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "

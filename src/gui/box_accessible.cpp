@@ -1,0 +1,275 @@
+// The boxes' accessible interface, counted in the box's own text.
+#include "gui/box_accessible.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+
+#include "gui/box_edit.h"
+#include "gui/box_paragraphs.h"
+#include "gui/main_window.h"
+
+namespace labdesk {
+namespace {
+
+QString qStringOf(const std::u16string& text) {
+  return QString::fromStdU16String(text);
+}
+
+// The character, word or sentence of `text` that holds `offset`, from `*start` up to `*end`;
+// -1 for both past the end.
+void itemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type, int* start,
+            int* end) {
+  *start = *end = -1;
+  if (offset < 0 || offset >= text.size()) return;
+  QTextBoundaryFinder finder(type, text);
+  finder.setPosition(offset);
+  const qsizetype first = finder.isAtBoundary() ? offset : finder.toPreviousBoundary();
+  finder.setPosition(offset);
+  const qsizetype last = finder.toNextBoundary();
+  *start = static_cast<int>(std::max<qsizetype>(first, 0));
+  *end = static_cast<int>(last < 0 ? text.size() : last);
+}
+
+// The editor positions of the paragraphs around the one that holds `position`.
+std::pair<int, int> neighbourhood(const QTextDocument& document, int position) {
+  const QTextBlock block = document.findBlock(position);
+  const QTextBlock before = block.previous().isValid() ? block.previous() : block;
+  const QTextBlock after = block.next().isValid() ? block.next() : block;
+  return {before.position(), after.position() + after.length() - 1};
+}
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("labdesk::BoxEdit")) {
+    if (auto* edit = qobject_cast<BoxEdit*>(object)) return new BoxAccessible(edit);
+  }
+  // A window of its own to the desktop, which names a plain widget's role "filler".
+  if (className == QLatin1String("labdesk::MainWindow")) {
+    if (auto* window = qobject_cast<MainWindow*>(object)) {
+      return new QAccessibleWidget(window, QAccessible::Window);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BoxAccessible::BoxAccessible(BoxEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+BoxEdit& BoxAccessible::edit() const {
+  return *static_cast<BoxEdit*>(widget());
+}
+
+int BoxAccessible::positionOf(int offset) const {
+  return positionOfReaderOffset(*edit().document(), offset);
+}
+
+int BoxAccessible::offsetOf(int position) const {
+  return readerOffsetOf(*edit().document(), position);
+}
+
+void* BoxAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  if (type == QAccessible::EditableTextInterface && !edit().isReadOnly()) {
+    return static_cast<QAccessibleEditableTextInterface*>(this);
+  }
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State BoxAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.multiLine = true;
+  state.selectableText = true;
+  state.editable = !edit().isReadOnly();
+  state.readOnly = edit().isReadOnly();
+  return state;
+}
+
+QString BoxAccessible::text(QAccessible::Text type) const {
+  if (type == QAccessible::Value) return text(0, characterCount());
+  return QAccessibleWidget::text(type);
+}
+
+void BoxAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = 0;
+  const QTextCursor cursor = edit().textCursor();
+  if (selectionIndex != 0 || !cursor.hasSelection()) return;
+  *startOffset = offsetOf(cursor.selectionStart());
+  *endOffset = offsetOf(cursor.selectionEnd());
+}
+
+int BoxAccessible::selectionCount() const {
+  return edit().textCursor().hasSelection() ? 1 : 0;
+}
+
+void BoxAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
+
+void BoxAccessible::removeSelection(int selectionIndex) {
+  if (selectionIndex != 0) return;
+  QTextCursor cursor = edit().textCursor();
+  cursor.clearSelection();
+  edit().setTextCursor(cursor);
+}
+
+void BoxAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+  if (selectionIndex != 0) return;
+  QTextCursor cursor(edit().document());
+  cursor.setPosition(positionOf(startOffset));
+  cursor.setPosition(positionOf(endOffset), QTextCursor::KeepAnchor);
+  edit().setTextCursor(cursor);
+}
+
+int BoxAccessible::cursorPosition() const {
+  return offsetOf(edit().textCursor().position());
+}
+
+void BoxAccessible::setCursorPosition(int position) {
+  QTextCursor cursor = edit().textCursor();
+  cursor.setPosition(positionOf(position));
+  edit().setTextCursor(cursor);
+}
+
+QString BoxAccessible::text(int startOffset, int endOffset) const {
+  return qStringOf(readerText(*edit().document(), positionOf(startOffset), positionOf(endOffset)));
+}
+
+int BoxAccessible::characterCount() const {
+  return readerLength(*edit().document());
+}
+
+void BoxAccessible::lineAt(int offset, int* start, int* end) const {
+  const QTextDocument& document = *edit().document();
+  const int position = positionOf(offset);
+  const QTextBlock block = document.findBlock(position);
+  // Lays the paragraph out when the editor has not yet.
+  document.documentLayout()->blockBoundingRect(block);
+  const QTextLayout* layout = block.layout();
+  int first = block.position();
+  int last = block.position() + block.length() - 1;
+  if (layout != nullptr && layout->lineCount() > 0) {
+    QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid()) line = layout->lineAt(layout->lineCount() - 1);
+    first = block.position() + line.textStart();
+    if (line.lineNumber() < layout->lineCount() - 1) {
+      last = first + line.textLength();
+    }
+  }
+  *start = offsetOf(first);
+  // The line break at the paragraph's end belongs to its last line; a soft break is no text.
+  *end = offsetOf(last);
+  if (last == block.position() + block.length() - 1 && block.next().isValid() &&
+      !beginsAtSoftBreak(block.next())) {
+    *end += 1;
+  }
+}
+
+QString BoxAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                    int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  const int length = characterCount();
+  if (offset < 0 || offset > length) return {};
+  if (boundaryType == QAccessible::LineBoundary) {
+    lineAt(offset, startOffset, endOffset);
+    return text(*startOffset, *endOffset);
+  }
+  if (boundaryType == QAccessible::CharBoundary || boundaryType == QAccessible::WordBoundary ||
+      boundaryType == QAccessible::SentenceBoundary) {
+    const auto [from, to] = neighbourhood(*edit().document(), positionOf(offset));
+    const int pieceStart = offsetOf(from);
+    const QString piece = qStringOf(readerText(*edit().document(), from, to));
+    const QTextBoundaryFinder::BoundaryType type =
+        boundaryType == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
+        : boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                    : QTextBoundaryFinder::Sentence;
+    itemAt(piece, offset - pieceStart, type, startOffset, endOffset);
+    if (*startOffset < 0) return {};
+    const QString item = piece.mid(*startOffset, *endOffset - *startOffset);
+    *startOffset += pieceStart;
+    *endOffset += pieceStart;
+    return item;
+  }
+  return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+}
+
+QString BoxAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  if (boundaryType == QAccessible::NoBoundary) return {};
+  int start = -1;
+  int end = -1;
+  textAtOffset(offset, boundaryType, &start, &end);
+  if (start <= 0) return {};
+  return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
+}
+
+QString BoxAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                       int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  if (boundaryType == QAccessible::NoBoundary) return {};
+  int start = -1;
+  int end = -1;
+  textAtOffset(offset, boundaryType, &start, &end);
+  if (end < 0 || end >= characterCount()) return {};
+  return textAtOffset(end, boundaryType, startOffset, endOffset);
+}
+
+QRect BoxAccessible::characterRect(int offset) const {
+  QTextCursor cursor(edit().document());
+  cursor.setPosition(positionOf(offset));
+  QRect rect = edit().cursorRect(cursor);
+  const QString character = text(offset, offset + 1);
+  rect.setWidth(std::max(1, edit().fontMetrics().horizontalAdvance(character)));
+  return QRect(edit().viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int BoxAccessible::offsetAtPoint(const QPoint& point) const {
+  const QPoint local = edit().viewport()->mapFromGlobal(point);
+  if (!edit().viewport()->rect().contains(local)) return -1;
+  return offsetOf(edit().cursorForPosition(local).position());
+}
+
+void BoxAccessible::scrollToSubstring(int startIndex, int endIndex) {
+  // The caret goes to the substring's end and then its start, so that both come into view.
+  setCursorPosition(endIndex);
+  edit().ensureCursorVisible();
+  setCursorPosition(startIndex);
+  edit().ensureCursorVisible();
+}
+
+QString BoxAccessible::attributes(int, int* startOffset, int* endOffset) const {
+  // One font for the whole box.
+  *startOffset = 0;
+  *endOffset = characterCount();
+  return {};
+}
+
+void BoxAccessible::deleteText(int startOffset, int endOffset) {
+  replaceText(startOffset, endOffset, QString());
+}
+
+void BoxAccessible::insertText(int offset, const QString& text) {
+  replaceText(offset, offset, text);
+}
+
+void BoxAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+  QTextCursor cursor(edit().document());
+  cursor.setPosition(positionOf(startOffset));
+  cursor.setPosition(positionOf(endOffset), QTextCursor::KeepAnchor);
+  cursor.insertText(text);
+}
+
+void installAccessibleInterfaces() {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace labdesk

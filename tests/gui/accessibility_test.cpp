@@ -1,0 +1,277 @@
+// What a screen reader and a keyboard user get: the boxes' text read through the toolkit's
+// accessibility interface equal to the box's own text after every command (packed short lines,
+// the reminder, a long line broken softly), with lines, caret, selection and words counted in
+// it; a description for every control and distinct names; the window a frame with the labdesk
+// icon; Enter and Space press a focused button; the shortcuts press theirs and change no caption.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <set>
+#include <string>
+
+#include "gui/box_edit.h"
+#include "gui/box_paragraphs.h"
+#include "gui_fixture.h"
+#include "modal_driver.h"
+#include "window/cmd_pend_exp.h"
+#include "window/control_table.h"
+#include "window/events.h"
+
+namespace labdesk::testing {
+namespace {
+
+QString qs(std::u16string_view text) {
+  return QString::fromStdU16String(std::u16string(text));
+}
+
+QAccessibleTextInterface& textInterfaceOf(QWidget& widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+  EXPECT_NE(accessible, nullptr);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  EXPECT_NE(text, nullptr);
+  return *text;
+}
+
+bool hasSoftBreak(const QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block)) return true;
+  }
+  return false;
+}
+
+bool hasSharedParagraph(const QTextDocument& document) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block.text().contains(QChar::LineSeparator)) return true;
+  }
+  return false;
+}
+
+// A run of Ann Lee on assignment 1 in the real window, started through the real input boxes.
+class AccessibilityTest : public QtPlatformTest {
+ protected:
+  AccessibilityTest() {
+    platform.connectHandlers(form);
+    ModalDriver driver({typeAndAccept("Enter 1 for home user, 2 for TOLMAR LAN user", "1"),
+                        typeAndAccept("Your full name:  ", "Ann Lee"),
+                        typeAndAccept("Your initials (use all 3 initials and always use the same "
+                                      "three initials when submitting work):  ",
+                                      "AL"),
+                        typeAndAccept("Assignment Number:  ", "1")});
+    platform.runHandler(form, kLoadHandler);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+  }
+
+  QAbstractButton& button(std::string_view name) { return *window.button(name); }
+
+  // The box's text as a reader should get it: its own text with "\n" line breaks.
+  QString expectedText(TextBox box) {
+    return qs(platform.boxText(box).str()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
+
+  // Everything a reader asks of the box agrees with the box's own text.
+  void expectReaderGetsTheBoxText(TextBox box, const std::string& after) {
+    SCOPED_TRACE("the " + std::string(box == TextBox::question ? "question" : "answer") +
+                 " box after " + after);
+    BoxEdit& edit = window.textEdit(box);
+    QAccessibleTextInterface& reader = textInterfaceOf(edit);
+    const QString expected = expectedText(box);
+    const int length = static_cast<int>(expected.size());
+    ASSERT_EQ(reader.characterCount(), length);
+    ASSERT_EQ(reader.text(0, length).toStdString(), expected.toStdString());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->text(QAccessible::Value).toStdString(),
+              expected.toStdString());
+
+    // The lines, one after another, make up the text; a line ends at its line break (which it
+    // holds) or at a wrap or soft break, and holds no other.
+    QString joined;
+    for (int offset = 0; offset < length;) {
+      int start = -1;
+      int end = -1;
+      const QString line = reader.textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+      ASSERT_EQ(start, offset) << "line at " << offset;
+      ASSERT_GT(end, start) << "line at " << offset;
+      ASSERT_EQ(line, expected.mid(start, end - start));
+      ASSERT_FALSE(line.chopped(1).contains(u'\n')) << "line at " << offset;
+      // The same line is found from its last character, and after the one before it.
+      int again = -1;
+      int againEnd = -1;
+      reader.textAtOffset(end - 1, QAccessible::LineBoundary, &again, &againEnd);
+      ASSERT_EQ(again, start);
+      if (start > 0) {
+        reader.textAfterOffset(start - 1, QAccessible::LineBoundary, &again, &againEnd);
+        ASSERT_EQ(again, start);
+      }
+      joined += line;
+      offset = end;
+    }
+    EXPECT_EQ(joined, expected);
+
+    // The caret and the selection, set through the reader, land on the same characters in the
+    // editor, and read back as set.
+    const QTextDocument& document = *edit.document();
+    for (int offset = 0; offset <= length; offset += std::max(1, length / 97)) {
+      reader.setCursorPosition(offset);
+      ASSERT_EQ(reader.cursorPosition(), offset);
+      const int position = edit.textCursor().position();
+      if (offset < length && expected[offset] != u'\n') {
+        ASSERT_EQ(document.characterAt(position), expected[offset]) << "caret at " << offset;
+      }
+      int start = -1;
+      int end = -1;
+      const QString word = reader.textAtOffset(offset, QAccessible::WordBoundary, &start, &end);
+      if (start >= 0) {
+        ASSERT_EQ(word, expected.mid(start, end - start)) << "word at " << offset;
+      }
+    }
+    reader.setSelection(0, length / 3, length - length / 3);
+    int start = -1;
+    int end = -1;
+    reader.selection(0, &start, &end);
+    EXPECT_EQ(start, length / 3);
+    EXPECT_EQ(end, length - length / 3);
+    reader.setCursorPosition(0);
+  }
+
+  void expectReaderGetsBothBoxes(const std::string& after) {
+    expectReaderGetsTheBoxText(TextBox::question, after);
+    expectReaderGetsTheBoxText(TextBox::answer, after);
+  }
+
+  cmd_pend_exp form{platform};
+};
+
+TEST_F(AccessibilityTest, ReaderGetsEachBoxsOwnTextAfterEveryCommand) {
+  expectReaderGetsBothBoxes("start-up");
+
+  button("cmdNextQuestion").click();
+  expectReaderGetsBothBoxes("the first question");
+  button("cmdNextQuestion").click();
+  // The answer box's reminder has short lines that share a paragraph.
+  ASSERT_TRUE(hasSharedParagraph(*window.textEdit(TextBox::answer).document()));
+  expectReaderGetsBothBoxes("a second question without a response");
+
+  platform.setBoxText(TextBox::answer, std::u16string(u"My answer\r\nover two lines"));
+  button("cmd_enter_response").click();
+  expectReaderGetsBothBoxes("Enter Response");
+
+  // A note of one long line, far longer than a paragraph of the editor.
+  std::u16string note;
+  for (int i = 0; note.size() < 9000; ++i)
+    note += u"word" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u' ';
+  platform.setBoxText(TextBox::answer, note);
+  expectReaderGetsBothBoxes("a long note typed");
+  button("cmd_save_as_notes").click();
+  expectReaderGetsBothBoxes("Save as Notes");
+
+  button("cmd_display_note_file").click();
+  ASSERT_TRUE(hasSoftBreak(*window.textEdit(TextBox::question).document()));
+  expectReaderGetsBothBoxes("display notes of a long line");
+
+  button("cmd_displayCumulativeText").click();
+  expectReaderGetsBothBoxes("display everything");
+  button("cmdNextQuestion").click();
+  expectReaderGetsBothBoxes("a question after everything");
+
+  button("cmd_clear_answer_box").click();
+  expectReaderGetsBothBoxes("clear box");
+}
+
+TEST_F(AccessibilityTest, TextEditedThroughTheReaderIsTheBoxsText) {
+  std::u16string line(5000, u'x');
+  platform.setBoxText(TextBox::question, u"first\r\n" + line + u"\r\nlast");
+  ASSERT_TRUE(hasSoftBreak(*window.textEdit(TextBox::question).document()));
+  QAccessibleInterface* accessible =
+      QAccessible::queryAccessibleInterface(&window.textEdit(TextBox::question));
+  QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+  ASSERT_NE(editable, nullptr);
+  // Past the soft breaks of the long line: "x" 3000 is in its second paragraph.
+  editable->replaceText(6 + 3000, 6 + 3001, QStringLiteral("Y"));
+  editable->insertText(6 + 5000, QStringLiteral("!"));
+  line[3000] = u'Y';
+  EXPECT_EQ(platform.boxText(TextBox::question).str(), u"first\r\n" + line + u"!\r\nlast");
+  expectReaderGetsTheBoxText(TextBox::question, "edits through the reader");
+}
+
+TEST_F(AccessibilityTest, EveryControlIsDescribedAndNamedApart) {
+  std::set<QString> names;
+  for (const ControlSpec& entry : controlTable()) {
+    QWidget* widget = window.control(entry.name, entry.index);
+    if (widget == nullptr) continue;  // the timer
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    const QString name = accessible->text(QAccessible::Name);
+    EXPECT_FALSE(accessible->text(QAccessible::Description).isEmpty()) << name.toStdString();
+    // A label bears the name of the box it stands for; the controls themselves differ.
+    if (entry.kind == ControlKind::label) continue;
+    EXPECT_TRUE(names.insert(name).second) << "two controls are called " << name.toStdString();
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+}
+
+TEST_F(AccessibilityTest, WindowAndDialogsCarryTheIcon) {
+  EXPECT_FALSE(window.windowIcon().pixmap(64).isNull());
+  EXPECT_EQ(QApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
+}
+
+TEST_F(AccessibilityTest, EnterAndSpacePressTheFocusedButton) {
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    QAbstractButton& clear = button("cmd_clear_answer_box");
+    platform.setBoxText(TextBox::answer, std::u16string(u"typed"));
+    clear.setFocus();
+    QTest::keyClick(&clear, static_cast<Qt::Key>(key));
+    EXPECT_EQ(platform.boxText(TextBox::answer).str(), u"") << "key " << key;
+  }
+}
+
+TEST_F(AccessibilityTest, ShortcutsPressTheirButtonsWhereverTheFocusIs) {
+  struct Case {
+    std::string_view button;
+    QKeySequence keys;
+  };
+  const Case cases[] = {
+      {"cmdNextQuestion", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"cmd_enter_response", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {"cmd_save_as_notes", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)},
+      {"cmd_displayCumulativeText", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {"cmd_display_note_file", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+      {"cmd_quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+  };
+  // A note saved, so that "display notes" shows it instead of a message.
+  platform.setBoxText(TextBox::answer, std::u16string(u"a note"));
+  button("cmd_save_as_notes").click();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button));
+    QAbstractButton& pressed = button(c.button);
+    const QString caption = pressed.text();
+    int clicks = 0;
+    const auto connection =
+        QObject::connect(&pressed, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    for (const TextBox box : {TextBox::answer, TextBox::question}) {
+      BoxEdit& edit = window.textEdit(box);
+      edit.setFocus();
+      const QString before = edit.toPlainText();
+      QTest::keySequence(&edit, c.keys);
+      QApplication::processEvents();
+      // The keys reach the button, not the box, and the focus stays where the student types.
+      EXPECT_EQ(&edit, QApplication::focusWidget());
+      if (c.button == "cmd_quit") break;
+    }
+    EXPECT_EQ(clicks, c.button == "cmd_quit" ? 1 : 2);
+    QObject::disconnect(connection);
+    EXPECT_EQ(pressed.text(), caption);
+    EXPECT_TRUE(pressed.toolTip().contains(c.keys.toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&pressed)
+                    ->text(QAccessible::Description)
+                    .contains(c.keys.toString(QKeySequence::NativeText)));
+  }
+  EXPECT_EQ(endCalls, 1);  // quit program ran
+}
+
+}  // namespace
+}  // namespace labdesk::testing
