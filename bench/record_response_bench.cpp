@@ -119,14 +119,6 @@ struct StartedRun {
   }
 };
 
-void BM_RecordResponse(benchmark::State& state) {
-  StartedRun run;
-  for (auto _ : state) run.recordResponse();
-  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RecordResponse)->UseRealTime();
-
 void appendDurably(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
@@ -154,6 +146,33 @@ void BM_AppendFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AppendFloor)->UseRealTime();
+
+// The click with no window: the block built, the files locked, the intent made durable, both
+// files appended to and synced, the intent cleared; the floor, the same bytes appended with an
+// fsync to each file, measured beside it in the same loop.
+void BM_RecordResponse(benchmark::State& state) {
+  StartedRun run;
+  const std::string sendPath = run.sendHostPath();
+  const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
+  const std::uintmax_t sendBefore = sizeOf(sendPath);
+  run.recordResponse();
+  const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
+  const std::string sendBlock = tailOf(sendPath, sendBefore);
+
+  bench::AgainstFloor timing;
+  for (auto _ : state) {
+    const bench::Clock::time_point start = bench::Clock::now();
+    run.recordResponse();
+    const double seconds = bench::secondsSince(start);
+    const bench::Clock::time_point floorStart = bench::Clock::now();
+    appendDurably(run.masterHostPath, masterBlock);
+    appendDurably(sendPath, sendBlock);
+    timing.add(state, seconds, bench::secondsSince(floorStart));
+  }
+  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
+  timing.report(state);
+}
+BENCHMARK(BM_RecordResponse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 std::string sendFileIn(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

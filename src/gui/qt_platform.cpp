@@ -51,7 +51,8 @@ void endProcess() {
 
 QtPlatform::QtPlatform(QtPlatformOptions options)
     : window_(std::make_unique<MainWindow>()),
-      files_(options.dataRoot.empty() ? defaultDataRoot() : std::move(options.dataRoot)),
+      files_(options.dataRoot.empty() ? PosixHostFiles(defaultDataRoot(), defaultStateFolder())
+                                      : PosixHostFiles(std::move(options.dataRoot))),
       drafts_(std::make_unique<QtDraftFiles>(options.draftsFolder.empty()
                                                  ? defaultStateFolder() + "/drafts"
                                                  : std::move(options.draftsFolder))),

@@ -18,7 +18,8 @@ class MainWindow;
 class QtDraftFiles;
 
 struct QtPlatformOptions {
-  // Where the program's drives lie on this host; empty: the user's data folder.
+  // Where the program's drives lie on this host; empty: the user's data folder (and the state
+  // folder for the intents of blocks being written; with a data root given, it holds them too).
   std::string dataRoot;
   // What ending the program does; empty: the process ends. Tests keep the process alive.
   std::function<void()> endProgram;

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/drive_paths.h"
+#include "runtime/stable_hash.h"
 
 namespace labdesk {
 
@@ -44,9 +48,27 @@ class SavedErrno {
   int error_;
 };
 
+// Closes the descriptor and returns kNotARegularFile unless it is a regular file's: a FIFO, a
+// socket or a device in place of a file would block or swallow what is written to it.
+int refuseUnlessRegular(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const SavedErrno error;
+    ::close(fd);
+    return error.value();
+  }
+  if (S_ISREG(status.st_mode)) return 0;
+  ::close(fd);
+  return S_ISDIR(status.st_mode) ? EISDIR : kNotARegularFile;
+}
+
 }  // namespace
 
-PosixHostFiles::PosixHostFiles(std::string dataRoot) : dataRoot_(std::move(dataRoot)) {}
+PosixHostFiles::PosixHostFiles(std::string dataRoot)
+    : dataRoot_(std::move(dataRoot)), stateRoot_(dataRoot_ + "/.labdesk-state") {}
+
+PosixHostFiles::PosixHostFiles(std::string dataRoot, std::string stateRoot)
+    : dataRoot_(std::move(dataRoot)), stateRoot_(std::move(stateRoot)) {}
 
 std::string PosixHostFiles::hostPathOf(std::u16string_view path) const {
   return mapWindowsPath(path, dataRoot_);
@@ -79,18 +101,20 @@ void PosixHostFiles::createFolder(std::u16string_view path) {
 
 namespace {
 
-// Opens a file for appending, creating it when missing; `created` tells whether this call made
-// it. O_EXCL tells the two cases apart without a race against another writer.
+// Opens a file for appending (and reading back what was appended), creating it when missing;
+// `created` tells whether this call made it. O_EXCL tells the two cases apart without a race
+// against another writer; O_NONBLOCK keeps a FIFO in the file's place from blocking the open.
 template <typename Open>
 int openForAppend(const std::string& path, Open&& open, bool& created) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NONBLOCK;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644u);
+    int fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644u);
     if (fd >= 0) {
       created = true;
       return fd;
     }
     if (errno != EEXIST) return -1;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND, 0u);
+    fd = open(path.c_str(), kFlags, 0u);
     if (fd >= 0 || errno != ENOENT) {
       created = false;
       return fd;
@@ -107,66 +131,509 @@ int PosixHostFiles::ensureFile(std::u16string_view path) {
   const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
   const std::string hostPath = hostPathOf(path);
   bool created = false;
-  const int fd = openForAppend(hostPath, hookedOpen, created);
-  if (fd < 0) return errno;
+  const int fd = openRecordFile(hostPath, true, created);
+  if (fd < 0) return -fd;
   ::close(fd);
   if (created) syncFolderOf(hostPath, hookedOpen);
   return 0;
 }
 
-int PosixHostFiles::appendBlock(std::u16string_view path, std::string_view bytes,
-                                std::uint64_t& sizeBefore) {
-  const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
-  const std::string hostPath = hostPathOf(path);
-  bool created = false;
-  const int fd = openForAppend(hostPath, hookedOpen, created);
-  if (fd < 0) return errno;
+namespace {
 
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const SavedErrno error;
-    ::close(fd);
-    return error.value();
+// ---- Locks ----------------------------------------------------------------------------------
+
+// An open-file-description lock on the whole file, polled until the deadline. File systems that
+// keep no locks (the call is refused as unsupported) are written without one.
+int lockWholeFile(int fd, std::chrono::milliseconds timeout) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) return 0;
+    if (error != EAGAIN && error != EACCES) return error;
+    if (std::chrono::steady_clock::now() >= deadline) return EAGAIN;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  sizeBefore = static_cast<std::uint64_t>(status.st_size);
+}
 
-  int result = 0;
-  if (!bytes.empty()) {
-    const long written = sysWrite(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      result = errno;  // nothing was written
-    } else {
-      // Where the block really began: another writer may have appended since the fstat.
-      const off_t end = ::lseek(fd, 0, SEEK_CUR);
-      if (end >= written) sizeBefore = static_cast<std::uint64_t>(end - written);
-      if (static_cast<std::size_t>(written) < bytes.size()) {
-        result = ENOSPC;
-      } else if (sysFsync(fd) != 0) {
-        result = errno;
-      }
-      if (result != 0) {
-        // A block is never left half-written: cut the file back to where it began.
-        if (::ftruncate(fd, static_cast<off_t>(sizeBefore)) == 0) ::fsync(fd);
-      }
+// Whether another process holds the file's lock (without waiting for it).
+bool lockedByAnother(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno != EINTR) return errno == EAGAIN || errno == EACCES;
+  }
+  return false;
+}
+
+// ---- Intents ----------------------------------------------------------------------------------
+// An intent begins with a line giving the length of what follows: a header line, the number of
+// files, one line per file (length before, block length, host path length, program path length in
+// UTF-16 units), then each file's host path, program path (UTF-16LE) and block bytes, and last a
+// line with a hash of everything before it since the header. Bytes after it are left from earlier
+// intents. A length of 0 is a cleared intent; a torn or foreign one fails to parse and is
+// ignored: a block is only written once its intent is whole on the disk.
+//
+// The file is made once per process, filled to kIntentSpace, and overwritten in place: an intent
+// that fits changes no file size, so making it durable writes data only (fdatasync), the cheapest
+// durable write there is.
+
+constexpr std::size_t kIntentSpace = 64 * 1024;
+constexpr std::string_view kClearedIntent = "0\n";
+
+constexpr std::string_view kIntentHeader = "labdesk intent 1\n";
+constexpr std::string_view kIntentSuffix = ".intent";
+
+std::string encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
+  std::string out(kIntentHeader);
+  out += std::to_string(held.size()) + "\n";
+  for (const auto& file : held) {
+    out += std::to_string(file.sizeBefore) + " " + std::to_string(file.bytes.size()) + " " +
+           std::to_string(file.hostPath.size()) + " " + std::to_string(file.path.size()) + "\n";
+  }
+  for (const auto& file : held) {
+    out += file.hostPath;
+    for (const char16_t unit : file.path) {
+      out += static_cast<char>(unit & 0xff);
+      out += static_cast<char>(unit >> 8);
+    }
+    out += file.bytes;
+  }
+  out += "\n" + hexDigits(stableHash(out)) + "\n";
+  return std::to_string(out.size()) + "\n" + out;
+}
+
+bool readNumber(std::string_view& text, std::uint64_t& value, char end) {
+  std::size_t i = 0;
+  value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 20) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+    ++i;
+  }
+  if (i == 0 || i >= text.size() || text[i] != end) return false;
+  text.remove_prefix(i + 1);
+  return true;
+}
+
+std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_view framed) {
+  std::uint64_t length = 0;
+  if (!readNumber(framed, length, '\n') || length > framed.size()) return std::nullopt;
+  const std::string_view content = framed.substr(0, length);
+  constexpr std::size_t kTrailer = 18;  // "\n" + 16 hex digits + "\n"
+  if (content.size() < kIntentHeader.size() + kTrailer) return std::nullopt;
+  const std::string_view body = content.substr(0, content.size() - kTrailer);
+  if (content.substr(body.size()) != "\n" + hexDigits(stableHash(body)) + "\n") return std::nullopt;
+  if (!body.starts_with(kIntentHeader)) return std::nullopt;
+  std::string_view rest = body.substr(kIntentHeader.size());
+  std::uint64_t count = 0;
+  if (!readNumber(rest, count, '\n') || count == 0 || count > 64) return std::nullopt;
+  std::vector<PosixHostFiles::HeldFile> held(count);
+  std::vector<std::uint64_t> lengths(count * 3);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (!readNumber(rest, held[i].sizeBefore, ' ') || !readNumber(rest, lengths[i * 3], ' ') ||
+        !readNumber(rest, lengths[i * 3 + 1], ' ') || !readNumber(rest, lengths[i * 3 + 2], '\n')) {
+      return std::nullopt;
     }
   }
-  ::close(fd);
-  if (created) syncFolderOf(hostPath, hookedOpen);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t hostLength = lengths[i * 3 + 1];
+    const std::uint64_t pathUnits = lengths[i * 3 + 2];
+    const std::uint64_t blockLength = lengths[i * 3];
+    if (hostLength > rest.size()) return std::nullopt;
+    held[i].hostPath = rest.substr(0, hostLength);
+    rest.remove_prefix(hostLength);
+    if (pathUnits > rest.size() / 2) return std::nullopt;
+    for (std::uint64_t unit = 0; unit < pathUnits; ++unit) {
+      held[i].path += static_cast<char16_t>(static_cast<unsigned char>(rest[unit * 2]) |
+                                            static_cast<unsigned char>(rest[unit * 2 + 1]) << 8);
+    }
+    rest.remove_prefix(pathUnits * 2);
+    if (blockLength > rest.size()) return std::nullopt;
+    held[i].bytes = rest.substr(0, blockLength);
+    rest.remove_prefix(blockLength);
+    if (held[i].hostPath.empty() || held[i].bytes.empty()) return std::nullopt;
+  }
+  if (!rest.empty()) return std::nullopt;
+  return held;
+}
+
+// Writes all the bytes at the start of the file. Returns errno.
+int writeAllAt(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 ? errno : ENOSPC;
+    done += static_cast<std::size_t>(count);
+  }
+  return 0;
+}
+
+bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
+  out.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count =
+        ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// Where a block stands in one of its files.
+struct Standing {
+  enum class Kind {
+    absent,        // none of it
+    torn,          // a first part of it ends the file
+    whole,         // all of it, maybe followed by other blocks
+    tornFollowed,  // a first part of it, and then bytes that are not its own
+    foreign,       // what stands where it would begin is not its own
+  } kind = Kind::foreign;
+  std::uint64_t present = 0;  // bytes of the block in the file
+  bool atEnd = false;         // nothing follows the block's bytes
+};
+
+Standing standingOf(const PosixHostFiles::HeldFile& file) {
+  Standing standing;
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) return standing;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size < file.sizeBefore) return standing;
+  const std::uint64_t after = size - file.sizeBefore;
+  if (after == 0) return {Standing::Kind::absent, 0, true};
+  const auto compared = static_cast<std::size_t>(std::min<std::uint64_t>(after, file.bytes.size()));
+  std::string found;
+  if (!readAt(file.fd, file.sizeBefore, compared, found)) return standing;
+  std::size_t same = 0;
+  while (same < compared && found[same] == file.bytes[same]) ++same;
+  if (same == 0) return standing;
+  if (same < compared) return {Standing::Kind::tornFollowed, same, false};
+  if (compared < file.bytes.size()) return {Standing::Kind::torn, compared, true};
+  return {Standing::Kind::whole, compared, after == compared};
+}
+
+}  // namespace
+
+// ---- Blocks ------------------------------------------------------------------------------------
+
+int PosixHostFiles::sysTruncate(int fd, std::uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size));
+}
+
+int PosixHostFiles::openRecordFile(const std::string& hostPath, bool create, bool& created) {
+  const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
+  created = false;
+  const int fd = create ? openForAppend(hostPath, hookedOpen, created)
+                        : sysOpen(hostPath.c_str(), O_RDWR | O_APPEND | O_NONBLOCK, 0u);
+  if (fd < 0) return -errno;
+  if (const int refused = refuseUnlessRegular(fd); refused != 0) return -refused;
+  return fd;
+}
+
+int PosixHostFiles::lockAll(std::vector<HeldFile>& held) {
+  // Always in the order of the host paths, so that two writers never wait for each other.
+  std::vector<HeldFile*> order;
+  for (HeldFile& file : held) {
+    if (file.fd >= 0) order.push_back(&file);
+  }
+  std::sort(order.begin(), order.end(),
+            [](const HeldFile* a, const HeldFile* b) { return a->hostPath < b->hostPath; });
+  for (HeldFile* file : order) {
+    if (const int error = lockWholeFile(file->fd, lockTimeout_); error != 0) return error;
+  }
+  return 0;
+}
+
+void PosixHostFiles::release(std::vector<HeldFile>& held) {
+  for (HeldFile& file : held) {
+    if (file.fd >= 0) ::close(file.fd);  // closing drops the lock
+    file.fd = -1;
+  }
+}
+
+int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
+  if (intentFd_ >= 0 && intentOwner_ != static_cast<long>(::getpid())) {
+    // A forked child shares its parent's descriptor and lock: it needs an intent of its own.
+    ::close(intentFd_);
+    intentFd_ = -1;
+  }
+  if (intentFd_ < 0) {
+    const std::string folder = stateRoot_ + "/intents";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::random_device random;
+    for (int attempt = 0; attempt < 10 && intentFd_ < 0; ++attempt) {
+      intentPath_ = folder + "/" + std::to_string(::getpid()) + "-" + hexDigits(random()) +
+                    std::string(kIntentSuffix);
+      const int fd = sysOpen(intentPath_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600u);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      // Another start's recovery may have taken the new file for an abandoned one.
+      if (lockedByAnother(fd)) {
+        ::close(fd);
+        continue;
+      }
+      // Filled once, so that later intents overwrite data and change no size.
+      if (const int error = writeAllAt(fd, std::string(kIntentSpace, '\n')); error != 0) {
+        ::close(fd);
+        ::unlink(intentPath_.c_str());
+        return error;
+      }
+      static_cast<void>(writeAllAt(fd, kClearedIntent));
+      if (::fsync(fd) != 0) {
+        const SavedErrno error;
+        ::close(fd);
+        ::unlink(intentPath_.c_str());
+        return error.value();
+      }
+      intentFd_ = fd;
+      intentOwner_ = static_cast<long>(::getpid());
+      const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
+      syncFolderOf(intentPath_, hookedOpen);
+    }
+    if (intentFd_ < 0) return EEXIST;
+  }
+  const std::string content = encodeIntent(held);
+  if (const int error = writeAllAt(intentFd_, content); error != 0) {
+    clearIntent();
+    return error;
+  }
+  if (::fdatasync(intentFd_) != 0) {
+    const SavedErrno error;
+    clearIntent();
+    return error.value();
+  }
+  return 0;
+}
+
+void PosixHostFiles::clearIntent() {
+  // No sync: an intent that outlives its block finds the block whole in every file.
+  if (intentFd_ < 0) return;
+  static_cast<void>(writeAllAt(intentFd_, kClearedIntent));
+  struct stat status {};
+  if (::fstat(intentFd_, &status) == 0 && static_cast<std::size_t>(status.st_size) > kIntentSpace) {
+    static_cast<void>(::ftruncate(intentFd_, static_cast<off_t>(kIntentSpace)));
+  }
+}
+
+namespace {
+
+// Takes the block's bytes back out of a file whose end they are. Returns errno.
+template <typename Truncate>
+int cutBack(const PosixHostFiles::HeldFile& file, Truncate&& truncate) {
+  if (truncate(file.fd, file.sizeBefore) != 0 || ::fsync(file.fd) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+// Settles a block in its held files. Preferring the cut-back, a block whose bytes end each file
+// they reached is taken out; otherwise a block that reached any file is completed in every file
+// where it stands absent or torn. Bytes that are not the block's own are never touched.
+int PosixHostFiles::resolve(std::vector<HeldFile>& held, bool preferCutBack,
+                            std::vector<RepairedFile>* report) {
+  std::vector<Standing> standings;
+  bool reached = false;
+  bool canCutBack = true;
+  for (const HeldFile& file : held) {
+    standings.push_back(standingOf(file));
+    const Standing& standing = standings.back();
+    if (standing.present > 0) {
+      reached = true;
+      if (!standing.atEnd) canCutBack = false;
+    }
+  }
+  if (!reached) return 0;
+  const auto note = [&](const HeldFile& file, RepairedFile::Outcome outcome) {
+    if (report != nullptr) report->push_back({file.path, outcome});
+  };
+  const auto truncate = [this](int fd, std::uint64_t size) { return sysTruncate(fd, size); };
+  int result = 0;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const HeldFile& file = held[i];
+    const Standing& standing = standings[i];
+    if (standing.kind == Standing::Kind::foreign || standing.kind == Standing::Kind::tornFollowed) {
+      note(file, RepairedFile::Outcome::leftAlone);
+      continue;
+    }
+    if (preferCutBack && canCutBack) {
+      if (standing.kind == Standing::Kind::absent) continue;
+      if (const int error = cutBack(file, truncate); error != 0) {
+        result = error;
+        continue;
+      }
+      note(file, RepairedFile::Outcome::cutBack);
+      continue;
+    }
+    if (standing.kind == Standing::Kind::whole) continue;
+    const std::string_view rest = std::string_view(file.bytes).substr(standing.present);
+    const long written = sysWrite(file.fd, rest.data(), rest.size());
+    int error = 0;
+    if (written < 0) {
+      error = errno;
+    } else if (static_cast<std::size_t>(written) < rest.size()) {
+      error = ENOSPC;
+    } else if (sysFsync(file.fd) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      result = error;
+      continue;
+    }
+    note(file, RepairedFile::Outcome::completed);
+  }
   return result;
 }
 
-int PosixHostFiles::truncateTo(std::u16string_view path, std::uint64_t size) {
-  const int fd = sysOpen(hostPathOf(path).c_str(), O_WRONLY, 0u);
-  if (fd < 0) return errno;
+int PosixHostFiles::settleUnsettled() {
+  if (const int error = resolve(*unsettled_, true, nullptr); error != 0) return error;
+  release(*unsettled_);
+  unsettled_.reset();
+  clearIntent();
+  return 0;
+}
+
+int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
+  if (unsettled_) {
+    if (const int error = settleUnsettled(); error != 0) return error;
+  }
+  std::vector<HeldFile> held;
+  for (const BlockPart& part : parts) {
+    if (part.bytes.empty()) continue;
+    HeldFile file{std::u16string(part.path), hostPathOf(part.path), std::string(part.bytes)};
+    for (const HeldFile& other : held) {
+      if (other.hostPath == file.hostPath) return EINVAL;  // one file twice in a block
+    }
+    held.push_back(std::move(file));
+  }
+  if (held.empty()) return 0;
+
+  std::vector<std::string> createdFiles;
+  const auto fail = [&](int error) {
+    release(held);
+    return error;
+  };
+  for (HeldFile& file : held) {
+    bool created = false;
+    const int fd = openRecordFile(file.hostPath, true, created);
+    if (fd < 0) return fail(-fd);
+    file.fd = fd;
+    if (created) createdFiles.push_back(file.hostPath);
+  }
+  if (const int error = lockAll(held); error != 0) return fail(error);
+  for (HeldFile& file : held) {
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) return fail(errno);
+    file.sizeBefore = static_cast<std::uint64_t>(status.st_size);
+  }
+  // Without a usable state folder the block is still written, with its rollback but without
+  // the record that would let the next start finish it after a kill.
+  const bool intentWritten = writeIntent(held) == 0;
+
   int result = 0;
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || sysFsync(fd) != 0) result = errno;
-  ::close(fd);
+  for (HeldFile& file : held) {
+    const long written = sysWrite(file.fd, file.bytes.data(), file.bytes.size());
+    if (written < 0) {
+      result = errno;
+    } else if (static_cast<std::size_t>(written) < file.bytes.size()) {
+      result = ENOSPC;
+    } else if (sysFsync(file.fd) != 0) {
+      result = errno;
+    }
+    if (result != 0) break;
+  }
+  if (result != 0 && resolve(held, true, nullptr) != 0) {
+    // Keep the files locked so that nothing lands behind the block, and the intent for the next
+    // start in case the program ends first.
+    unsettled_ = std::move(held);
+    return result;
+  }
+  if (intentWritten) clearIntent();
+  release(held);
+  const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
+  for (const std::string& path : createdFiles) syncFolderOf(path, hookedOpen);
   return result;
+}
+
+int PosixHostFiles::appendBlock(std::u16string_view path, std::string_view bytes,
+                                std::uint64_t& sizeBefore) {
+  struct stat status {};
+  if (::stat(hostPathOf(path).c_str(), &status) == 0) {
+    sizeBefore = static_cast<std::uint64_t>(status.st_size);
+  }
+  const BlockPart part{path, bytes};
+  return appendTogether(std::span(&part, 1));
+}
+
+std::vector<RepairedFile> PosixHostFiles::recoverUnfinishedBlocks() {
+  std::vector<RepairedFile> report;
+  const std::string folder = stateRoot_ + "/intents";
+  std::error_code error;
+  std::vector<std::string> intents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string path = entry.path().string();
+    if (path.ends_with(kIntentSuffix) && path != intentPath_) intents.push_back(path);
+  }
+  std::sort(intents.begin(), intents.end());
+  for (const std::string& intentPath : intents) {
+    const int fd = sysOpen(intentPath.c_str(), O_RDWR | O_NONBLOCK, 0u);
+    if (fd < 0) continue;
+    struct stat status {};
+    // A running program's intent is locked; a removed one has no name left.
+    if (refuseUnlessRegular(fd) != 0) continue;
+    if (lockedByAnother(fd) || ::fstat(fd, &status) != 0 || status.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    std::string content;
+    if (!readAt(fd, 0, static_cast<std::size_t>(status.st_size), content)) {
+      ::close(fd);
+      continue;
+    }
+    std::optional<std::vector<HeldFile>> held = decodeIntent(content);
+    int result = 0;
+    if (held) {
+      for (HeldFile& file : *held) {
+        bool created = false;
+        const int fileFd = openRecordFile(file.hostPath, false, created);
+        file.fd = fileFd >= 0 ? fileFd : -1;
+      }
+      result = lockAll(*held);
+      if (result == 0) result = resolve(*held, false, &report);
+      release(*held);
+    }
+    // An intent that failed to parse was torn before its block began.
+    if (result == 0) ::unlink(intentPath.c_str());
+    ::close(fd);
+  }
+  return report;
+}
+
+PosixHostFiles::~PosixHostFiles() {
+  if (unsettled_) release(*unsettled_);
+  if (intentFd_ >= 0 && intentOwner_ == static_cast<long>(::getpid())) {
+    // An unsettled block's intent stays for the next start.
+    if (!unsettled_) ::unlink(intentPath_.c_str());
+    ::close(intentFd_);
+  }
 }
 
 int PosixHostFiles::readWhole(std::u16string_view path, std::string& bytes) {
-  const int fd = sysOpen(hostPathOf(path).c_str(), O_RDONLY, 0u);
+  const int fd = sysOpen(hostPathOf(path).c_str(), O_RDONLY | O_NONBLOCK, 0u);
   if (fd < 0) return errno;
+  if (const int refused = refuseUnlessRegular(fd); refused != 0) return refused;
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -194,6 +661,7 @@ int PosixHostFiles::checkReplaceable(std::u16string_view path) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
   if (::stat(hostPath.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return kNotARegularFile;
     if (::access(hostPath.c_str(), W_OK) != 0) return errno;
   } else if (errno != ENOENT) {
     return errno;

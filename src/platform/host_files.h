@@ -2,11 +2,33 @@
 // line what it returns on failure: an errno value, 0 for success.
 #pragma once
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace labdesk {
+
+// One file's part of a block: the file's program path and the bytes it receives.
+struct BlockPart {
+  std::u16string_view path;
+  std::string_view bytes;
+};
+
+// What the start-up recovery did to one file of a block that an earlier run left unfinished.
+struct RepairedFile {
+  enum class Outcome {
+    completed,  // the rest of the block was added
+    cutBack,    // the unfinished block was taken out
+    leftAlone,  // the file does not end as the block left it: nothing was changed
+  };
+  std::u16string path;
+  Outcome outcome;
+};
 
 class HostFiles {
  public:
@@ -16,19 +38,26 @@ class HostFiles {
   virtual void createFolder(std::u16string_view path) = 0;
 
   // Creates the file empty when it is missing (and makes its folder entry durable); an existing
-  // file is left as it is. Returns errno on failure.
+  // file is left as it is. Anything but a regular file is refused. Returns errno on failure.
   virtual int ensureFile(std::u16string_view path) = 0;
 
-  // Appends the bytes with one write on an O_APPEND descriptor, then fsync. On a short write or
-  // a failed fsync the file is cut back to its size before the write. Returns errno on failure;
-  // sizeBefore receives the size the file had before the write.
-  virtual int appendBlock(std::u16string_view path, std::string_view bytes,
-                          std::uint64_t& sizeBefore) = 0;
+  // Appends each part's bytes to its file, as one block: either every file receives its part
+  // durably or none keeps any of it. Other labdesk writers of the same files are kept out until
+  // the block is durable or taken back out. Returns errno on failure.
+  virtual int appendTogether(std::span<const BlockPart> parts) = 0;
 
-  // Cuts the file back to `size` bytes and fsyncs it (undoes an append). Returns errno.
-  virtual int truncateTo(std::u16string_view path, std::uint64_t size) = 0;
+  // Whether a failed block could not be taken back out of a file. Such a block is taken out
+  // before the next block is written (that append fails while it cannot be), or finished at the
+  // next start when the program ends first; it never lands twice.
+  virtual bool blockMayRemain() const = 0;
 
-  // Reads the whole file. Returns errno (ENOENT when it does not exist).
+  // Finishes or takes out the blocks that earlier runs left unfinished (the program was killed
+  // or lost its power while writing them): afterwards every file holds its old bytes plus whole
+  // blocks, and a block is in all of its files or in none. Call at start, before any write.
+  virtual std::vector<RepairedFile> recoverUnfinishedBlocks() = 0;
+
+  // Reads the whole file; anything but a regular file is refused. Returns errno (ENOENT when it
+  // does not exist).
   virtual int readWhole(std::u16string_view path, std::string& bytes) = 0;
 
   // Checks that the file can be created or replaced, without changing it. Returns errno.
@@ -39,33 +68,79 @@ class HostFiles {
   virtual int replaceWhole(std::u16string_view path, std::string_view bytes) = 0;
 };
 
-// The real files, under a data root that stands for the drive letters (see drive_paths.h). The
-// system calls go through virtual hooks so that tests can inject faults into the real path.
+// The errno a file that is not a regular file (a FIFO, socket, device or folder) is refused with.
+inline constexpr int kNotARegularFile = EINVAL;
+
+// The real files, under a data root that stands for the drive letters (see drive_paths.h). A
+// block's intent (which files, their lengths before, the block's bytes) is made durable in
+// <state root>/intents before the block goes to its files, and cleared once the files are
+// durable; the start-up recovery reads the intents that runs left behind. The system calls go
+// through virtual hooks so that tests can inject faults into the real path.
 class PosixHostFiles : public HostFiles {
  public:
+  // The intents go to <stateRoot>/intents; with the data root alone, to the folder
+  // <dataRoot>/.labdesk-state, which keeps a test's or a benchmark's files in one place.
   explicit PosixHostFiles(std::string dataRoot);
+  PosixHostFiles(std::string dataRoot, std::string stateRoot);
+  ~PosixHostFiles() override;
+  PosixHostFiles(const PosixHostFiles&) = delete;
+  PosixHostFiles& operator=(const PosixHostFiles&) = delete;
 
   void createFolder(std::u16string_view path) override;
   int ensureFile(std::u16string_view path) override;
-  int appendBlock(std::u16string_view path, std::string_view bytes,
-                  std::uint64_t& sizeBefore) override;
-  int truncateTo(std::u16string_view path, std::uint64_t size) override;
+  int appendTogether(std::span<const BlockPart> parts) override;
+  bool blockMayRemain() const override { return unsettled_.has_value(); }
+  std::vector<RepairedFile> recoverUnfinishedBlocks() override;
   int readWhole(std::u16string_view path, std::string& bytes) override;
   int checkReplaceable(std::u16string_view path) override;
   int replaceWhole(std::u16string_view path, std::string_view bytes) override;
 
+  // One file's block on its own (see appendTogether); sizeBefore receives where it began.
+  int appendBlock(std::u16string_view path, std::string_view bytes, std::uint64_t& sizeBefore);
+
   // Where a program path lands on this host.
   std::string hostPathOf(std::u16string_view path) const;
   const std::string& dataRoot() const { return dataRoot_; }
+  const std::string& stateRoot() const { return stateRoot_; }
+  // How long a writer waits for another to finish with a file before it gives up.
+  void setLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
+
+  // A file of a block as the writer holds it: open, locked, with its length before the block.
+  struct HeldFile {
+    std::u16string path;
+    std::string hostPath;
+    std::string bytes;
+    int fd = -1;
+    std::uint64_t sizeBefore = 0;
+  };
 
  protected:
   // System-call hooks: each returns what the system call returns and leaves errno set.
   virtual int sysOpen(const char* path, int flags, unsigned mode);
   virtual long sysWrite(int fd, const char* data, std::size_t size);
   virtual int sysFsync(int fd);
+  virtual int sysTruncate(int fd, std::uint64_t size);
 
  private:
+  // Opens a regular file to append to; returns the descriptor, or minus errno.
+  int openRecordFile(const std::string& hostPath, bool create, bool& created);
+  int resolve(std::vector<HeldFile>& held, bool preferCutBack, std::vector<RepairedFile>* report);
+  int lockAll(std::vector<HeldFile>& held);
+  int writeIntent(const std::vector<HeldFile>& held);
+  void clearIntent();
+  int settleUnsettled();
+  void release(std::vector<HeldFile>& held);
+
   std::string dataRoot_;
+  std::string stateRoot_;
+  std::chrono::milliseconds lockTimeout_{5000};
+  // This process's intent file: opened and locked at the first block, empty between blocks.
+  int intentFd_ = -1;
+  long intentOwner_ = 0;  // the process that opened it (a forked child makes its own)
+  std::string intentPath_;
+  // A failed block that could not be taken back out: its files stay open and locked, so no
+  // other writer appends behind it, until it is taken out.
+  std::optional<std::vector<HeldFile>> unsettled_;
 };
 
 }  // namespace labdesk

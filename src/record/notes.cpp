@@ -1,5 +1,5 @@
 // The notes commands: saving the answer box's text as a note, and showing the notes file.
-#include "record/record_files.h"
+#include "record/record_block.h"
 #include "record/record_format.h"
 #include "runtime/codec.h"
 #include "runtime/failure.h"
@@ -15,35 +15,22 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
 
   // As with a response: the block goes to all three files or to none, and the run state and the
   // boxes change only after it is written.
-  constexpr int kAllFiles[] = {kMasterFile, kSendFile, kNotesFile};
-  try {
-    dropLeftoverNumbers(files, {kMasterFile, kSendFile, kNotesFile});
-    files.open(kMasterFile, masterFileName, FileMode::append);
-    files.open(kSendFile, sendFileName, FileMode::append);
-    files.open(kNotesFile, notesFileName, FileMode::append);
-
-    for (const int number : kAllFiles) files.print(number, {kSeparatorLine});
-    for (const int number : kAllFiles) {
-      files.print(number, {std::u16string(kTimeIndent) + platform.currentTime()});
-    }
-    for (const int number : kAllFiles) {
-      const std::u16string date = platform.currentDate();
-      const std::u16string time = platform.currentTime();
-      files.print(number, {std::u16string(kTimeIndent) + date + time});
-    }
-    for (const int number : kAllFiles) files.print(number, {code(currentLine, codeNumber)});
-    for (const int number : kAllFiles) files.print(number, {kSeparatorLine});
-    for (const int number : kAllFiles) files.print(number, {code(note, codeNumber)});
-    // Only the master file's copy ends its line; the others stop at the next print zone.
-    files.print(kMasterFile, {kClosingLine});
-    files.print(kSendFile, {kClosingLine}, PrintEnd::nextZone);
-    files.print(kNotesFile, {kClosingLine}, PrintEnd::nextZone);
-
-    files.closeTogether({kMasterFile, kSendFile, kNotesFile});
-  } catch (const Failure& failure) {
-    reportRecordFailure(platform, files, failure);
-    return;
+  RecordBlock block(platform.hostFiles(), {masterFileName, sendFileName, notesFileName});
+  for (const std::u16string* path : {&masterFileName, &sendFileName, &notesFileName}) {
+    const std::u16string time = platform.currentTime();
+    const std::u16string stampDate = platform.currentDate();
+    const std::u16string stampTime = platform.currentTime();
+    block.to(*path)
+        .line({kSeparatorLine})
+        .line({std::u16string(kTimeIndent) + time})
+        .line({std::u16string(kTimeIndent) + stampDate + stampTime})
+        .line({code(currentLine, codeNumber)})
+        .line({kSeparatorLine})
+        .line({code(note, codeNumber)})
+        // Only the master file's copy ends its line; the others stop at the next print zone.
+        .line({kClosingLine}, path == &masterFileName ? PrintEnd::lineEnd : PrintEnd::nextZone);
   }
+  block.commit();
 
   keepRecorded(note);
 }
@@ -51,24 +38,20 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
 void cmd_pend_exp::cmd_display_note_file_Click() {
   using namespace record;
   // The file's lines run together, and they follow whatever entryText already held: the display
-  // has always shown the notes that way.
+  // has always shown the notes that way. Other failures go to the dispatcher.
   std::u16string notes;
+  FileTable notesFile(platform.hostFiles());
   try {
-    dropLeftoverNumbers(files, {kNotesFile});
-    files.open(kNotesFile, notesFileName, FileMode::input);
-    while (!files.atEnd(kNotesFile)) {
-      notes += expandCharacterReferences(files.lineInput(kNotesFile));
-    }
-    files.close(kNotesFile);
+    notesFile.open(kNotesFile, notesFileName, FileMode::input);
   } catch (const Failure& failure) {
-    if (failure.number() != failure::kFileNotFound) {
-      reportRecordFailure(platform, files, failure);
-      return;
-    }
-    files.discardAll();
+    if (failure.number() != failure::kFileNotFound) throw;
     platform.messageBox(std::u16string(kNoNotesMessage));
     return;
   }
+  while (!notesFile.atEnd(kNotesFile)) {
+    notes += expandCharacterReferences(notesFile.lineInput(kNotesFile));
+  }
+  notesFile.close(kNotesFile);
 
   entryText += notes;
   platform.appendBoxText(TextBox::question, entryText);

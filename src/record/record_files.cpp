@@ -1,26 +1,5 @@
-// The steps the record commands share: clearing stray file numbers and reporting a failure.
-#include "record/record_files.h"
-
+// What the record commands share: the answer to record, and what follows a safe record.
 #include "window/cmd_pend_exp.h"
-#include "window/messages.h"
-
-namespace labdesk::record {
-
-void dropLeftoverNumbers(FileTable& files, std::initializer_list<int> numbers) {
-  for (const int number : numbers) {
-    if (files.isOpen(number)) {
-      files.discardAll();
-      return;
-    }
-  }
-}
-
-void reportRecordFailure(Platform& platform, FileTable& files, const Failure& failure) {
-  files.discardAll();
-  platform.messageBox(generalErrorMessage(failure.number()));
-}
-
-}  // namespace labdesk::record
 
 namespace labdesk {
 

@@ -1,7 +1,6 @@
 // The response entry: records the answer box's text with the question it answers.
-#include "record/record_files.h"
+#include "record/record_block.h"
 #include "record/record_format.h"
-#include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
 
@@ -13,37 +12,25 @@ void cmd_pend_exp::cmd_enter_response_Click() {
   if (!recorded) return;
   const std::u16string& answer = *recorded;
 
-  // The block is built in full and committed to both files as one; the run state and the boxes
-  // change only once it is safely written, so a failed attempt can simply be repeated.
-  try {
-    dropLeftoverNumbers(files, {kMasterFile, kSendFile});
-    files.open(kMasterFile, masterFileName, FileMode::append);
-    files.open(kSendFile, sendFileName, FileMode::append);
-
-    const auto toBoth = [&](std::u16string_view line) {
-      files.print(kMasterFile, {line});
-      files.print(kSendFile, {line});
-    };
-    toBoth(kSeparatorLine);
-    files.print(kMasterFile, {std::u16string(kTimeIndent) + platform.currentTime()});
-    files.print(kSendFile, {std::u16string(kTimeIndent) + platform.currentTime()});
-    const double markerNumber =
-        numericValue(assignmentNumber) * 10000 + numericValue(questionNumberText);
-    files.print(kMasterFile,
-                {u"\r\n\r\n" + std::u16string(kMarkerKeyword), PrintItem::number(markerNumber)});
-    files.print(kMasterFile, {code(currentLine, codeNumber)});
-    files.print(kSendFile, {code(currentLine, codeNumber)});
-    toBoth(kSeparatorLine);
-    toBoth(kResponseLabel);
-    files.print(kMasterFile, {code(answer, codeNumber)});
-    files.print(kSendFile, {code(answer, codeNumber)});
-    toBoth(kClosingLine);
-
-    files.closeTogether({kMasterFile, kSendFile});
-  } catch (const Failure& failure) {
-    reportRecordFailure(platform, files, failure);
-    return;
+  // The run state and the boxes change only once the block is safely written, so a failed
+  // attempt (reported by the dispatcher) can simply be repeated.
+  const double markerNumber =
+      numericValue(assignmentNumber) * 10000 + numericValue(questionNumberText);
+  RecordBlock block(platform.hostFiles(), {masterFileName, sendFileName});
+  for (const std::u16string* path : {&masterFileName, &sendFileName}) {
+    block.to(*path)
+        .line({kSeparatorLine})
+        .line({std::u16string(kTimeIndent) + platform.currentTime()});
+    if (path == &masterFileName) {
+      block.line({u"\r\n\r\n" + std::u16string(kMarkerKeyword), PrintItem::number(markerNumber)});
+    }
+    block.line({code(currentLine, codeNumber)})
+        .line({kSeparatorLine})
+        .line({kResponseLabel})
+        .line({code(answer, codeNumber)})
+        .line({kClosingLine});
   }
+  block.commit();
 
   keepRecorded(answer);
 }

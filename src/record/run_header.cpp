@@ -1,4 +1,5 @@
 // The run header writer (the second half of beginAssignment), makeCodeLine and the line coder.
+#include "record/record_block.h"
 #include "record/record_format.h"
 #include "runtime/codec.h"
 #include "runtime/failure.h"
@@ -19,39 +20,22 @@ char16_t noiseCharacter(float r, float span, float lowest) {
 
 void cmd_pend_exp::writeRunHeader(const std::u16string& heading) {
   using namespace record;
-  try {
-    files.open(kMasterFile, masterFileName, FileMode::append);
-    files.open(kSendFile, sendFileName, FileMode::append);
-    const std::u16string noiseLine = makeCodeLine(codeNumber);
-
-    const auto writeCommonLines = [&](int number) {
-      files.print(number, {noiseLine});
-      files.print(number, {code(std::u16string(kNameLabel) + studentName, codeNumber)});
-      files.print(number, {code(std::u16string(kAssignmentLabel) + assignmentNumber, codeNumber)});
-      files.print(number, {code(heading, codeNumber)});
-      files.print(number, {kInitialsLabel, studentInitials});
-    };
-
-    writeCommonLines(kMasterFile);
-    {
-      const std::u16string date = platform.currentDate();
-      const std::u16string time = platform.currentTime();
-      files.print(kMasterFile, {std::u16string(kDateLabel) + date + time});
-    }
-    writeCommonLines(kSendFile);
-    {
-      const std::u16string date = platform.currentDate();
-      const std::u16string time = platform.currentTime();
-      files.print(kSendFile, {std::u16string(kDateLabel) + date + u" " + time});
-    }
-
-    // Both files get the header or neither does.
-    files.closeTogether({kMasterFile, kSendFile});
-  } catch (const Failure&) {
-    // A number left open would make every later entry fail; the caller reports the failure.
-    files.discardAll();
-    throw;
+  // Both files get the header or neither does; a failure goes to the caller, which reports it.
+  RecordBlock block(platform.hostFiles(), {masterFileName, sendFileName});
+  const std::u16string noiseLine = makeCodeLine(codeNumber);
+  for (const std::u16string* path : {&masterFileName, &sendFileName}) {
+    block.to(*path)
+        .line({noiseLine})
+        .line({code(std::u16string(kNameLabel) + studentName, codeNumber)})
+        .line({code(std::u16string(kAssignmentLabel) + assignmentNumber, codeNumber)})
+        .line({code(heading, codeNumber)})
+        .line({kInitialsLabel, studentInitials});
+    const std::u16string date = platform.currentDate();
+    const std::u16string time = platform.currentTime();
+    // The send file has always had a blank between the date and the time; the master file none.
+    block.line({std::u16string(kDateLabel) + date + (path == &sendFileName ? u" " : u"") + time});
   }
+  block.commit();
 }
 
 std::u16string cmd_pend_exp::makeCodeLine(const CodeNumber& codeNbr) {

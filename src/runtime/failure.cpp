@@ -5,8 +5,10 @@
 
 namespace labdesk {
 
-Failure::Failure(int number)
-    : std::runtime_error("failure " + std::to_string(number)), number_(number) {}
+Failure::Failure(int number, bool blockMayRemain)
+    : std::runtime_error("failure " + std::to_string(number)),
+      number_(number),
+      blockMayRemain_(blockMayRemain) {}
 
 void checkSubscript(long long index, long long lowest, long long highest) {
   if (index < lowest || index > highest) throw Failure(failure::kSubscriptOutOfRange);

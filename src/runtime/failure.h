@@ -25,13 +25,17 @@ inline constexpr int kPathNotFound = 76;
 }  // namespace failure
 
 // A run-time failure carrying its failure number. Procedures with a failure handler catch it.
+// blockMayRemain: a record block that failed could not be taken back out of its files (it is
+// taken out before the next one is written, or finished at the next start).
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(int number);
+  explicit Failure(int number, bool blockMayRemain = false);
   int number() const { return number_; }
+  bool blockMayRemain() const { return blockMayRemain_; }
 
  private:
   int number_;
+  bool blockMayRemain_;
 };
 
 // Ends the program. Deliberately not a std::exception, so that no failure handler catches it;

@@ -20,11 +20,11 @@ bool writes(FileMode mode) {
   return mode != FileMode::input;
 }
 
-[[noreturn]] void raiseForErrno(int error, bool readingExistingFile = false) {
-  throw Failure(failureNumberForErrno(error, readingExistingFile));
-}
-
 }  // namespace
+
+void FileTable::raiseForErrno(int error, bool readingExistingFile) const {
+  throw Failure(failureNumberForErrno(error, readingExistingFile), host_.blockMayRemain());
+}
 
 PrintItem PrintItem::number(double value) {
   return PrintItem(numberItem(value));
@@ -128,13 +128,15 @@ bool FileTable::isOpen(int number) const {
   return files_.contains(number);
 }
 
-int FileTable::commit(OpenFile& file, std::uint64_t& sizeBefore) {
+int FileTable::commit(OpenFile& file) {
   switch (file.mode) {
     case FileMode::input:
       return 0;
-    case FileMode::append:
+    case FileMode::append: {
       if (file.pending.empty()) return 0;
-      return host_.appendBlock(file.path, file.pending, sizeBefore);
+      const BlockPart part{file.path, file.pending};
+      return host_.appendTogether(std::span(&part, 1));
+    }
     case FileMode::output:
       return host_.replaceWhole(file.path, file.pending);
   }
@@ -146,8 +148,7 @@ void FileTable::close(int number) {
   if (found == files_.end()) return;
   OpenFile file = std::move(found->second);
   files_.erase(found);
-  std::uint64_t sizeBefore = 0;
-  if (const int error = commit(file, sizeBefore); error != 0) raiseForErrno(error);
+  if (const int error = commit(file); error != 0) raiseForErrno(error);
 }
 
 void FileTable::closeTogether(std::initializer_list<int> numbers) {
@@ -158,32 +159,23 @@ void FileTable::closeTogether(std::initializer_list<int> numbers) {
     closing.push_back(std::move(found->second));
     files_.erase(found);
   }
+  commitTogether(std::move(closing));
+}
 
-  // What each committed file held before, so that a later failure can take the commit back.
-  struct Committed {
-    const OpenFile* file;
-    std::uint64_t sizeBefore;
-    std::string previousContent;  // output files only; empty when the file was new
-  };
-  std::vector<Committed> committed;
-  for (OpenFile& file : closing) {
-    Committed undo{&file, 0, {}};
-    if (file.mode == FileMode::output) host_.readWhole(file.path, undo.previousContent);
-    const int error = commit(file, undo.sizeBefore);
-    if (error == 0) {
-      if (file.mode == FileMode::append && !file.pending.empty()) committed.push_back(undo);
-      if (file.mode == FileMode::output) committed.push_back(std::move(undo));
-      continue;
-    }
-    for (const Committed& done : committed) {
-      if (done.file->mode == FileMode::append) {
-        host_.truncateTo(done.file->path, done.sizeBefore);
-      } else {
-        host_.replaceWhole(done.file->path, done.previousContent);
-      }
-    }
-    raiseForErrno(error);
+void FileTable::closeAllTogether() {
+  std::vector<OpenFile> closing;
+  for (auto& [number, file] : files_) closing.push_back(std::move(file));
+  files_.clear();
+  commitTogether(std::move(closing));
+}
+
+void FileTable::commitTogether(std::vector<OpenFile> closing) {
+  std::vector<BlockPart> parts;
+  for (const OpenFile& file : closing) {
+    if (file.mode == FileMode::output) throw Failure(failure::kBadFileMode);
+    if (file.mode == FileMode::append) parts.push_back({file.path, file.pending});
   }
+  if (const int error = host_.appendTogether(parts); error != 0) raiseForErrno(error);
 }
 
 void FileTable::closeAll() {
@@ -191,8 +183,7 @@ void FileTable::closeAll() {
   closing.swap(files_);
   int firstError = 0;
   for (auto& [number, file] : closing) {
-    std::uint64_t sizeBefore = 0;
-    const int error = commit(file, sizeBefore);
+    const int error = commit(file);
     if (firstError == 0) firstError = error;
   }
   if (firstError != 0) raiseForErrno(firstError);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_files.h"
 
@@ -64,10 +65,12 @@ class FileTable {
   // does nothing. The number is closed even when the commit fails.
   void close(int number);
 
-  // Commits and closes several numbers as one: when one commit fails, the blocks already
-  // committed by this call are cut back out of their files, every number is closed, and the
-  // failure is raised. So either all the files receive their blocks or none does.
+  // Commits and closes several numbers open for appending as one block (HostFiles::
+  // appendTogether): either all the files receive their parts or none does; every number is
+  // closed either way. Numbers open for output are refused (54).
   void closeTogether(std::initializer_list<int> numbers);
+  // closeTogether for every open number.
+  void closeAllTogether();
 
   // Closes every open number, committing what each holds; the first failure is raised after
   // all are closed.
@@ -87,7 +90,9 @@ class FileTable {
   };
   OpenFile& openFile(int number);
   const OpenFile& openFile(int number) const;
-  int commit(OpenFile& file, std::uint64_t& sizeBefore);
+  int commit(OpenFile& file);
+  void commitTogether(std::vector<OpenFile> closing);
+  [[noreturn]] void raiseForErrno(int error, bool readingExistingFile = false) const;
 
   HostFiles& host_;
   std::map<int, OpenFile> files_;

@@ -16,6 +16,31 @@ std::u16string generalErrorMessage(int failureNumber) {
   return std::u16string(kGeneralErrorMessage) + numberText(failureNumber);
 }
 
+std::u16string failureMessage(const Failure& failure) {
+  std::u16string message = generalErrorMessage(failure.number());
+  if (failure.blockMayRemain()) message += kBlockMayRemainNote;
+  return message;
+}
+
+std::u16string repairMessage(const std::vector<RepairedFile>& repairs) {
+  std::u16string message(kRepairedIntro);
+  for (const RepairedFile& repair : repairs) {
+    message += u"\r\n\r\n" + repair.path;
+    switch (repair.outcome) {
+      case RepairedFile::Outcome::completed:
+        message += kRepairCompleted;
+        break;
+      case RepairedFile::Outcome::cutBack:
+        message += kRepairCutBack;
+        break;
+      case RepairedFile::Outcome::leftAlone:
+        message += kRepairLeftAlone;
+        break;
+    }
+  }
+  return message;
+}
+
 double numberOf(const CodeNumber& value) {
   if (const auto* single = std::get_if<float>(&value)) return *single;
   if (const auto* whole = std::get_if<std::int32_t>(&value)) return *whole;
@@ -65,7 +90,7 @@ void cmd_pend_exp::dispatch(void (cmd_pend_exp::*handler)()) {
     // No click ends the program by accident: a failure no handler caught is reported, and
     // nothing printed for it lands in a file.
     files.discardAll();
-    platform.messageBox(generalErrorMessage(failure.number()));
+    platform.messageBox(failureMessage(failure));
   } catch (const std::bad_alloc&) {
     files.discardAll();
     platform.messageBox(generalErrorMessage(failure::kOutOfMemory));
@@ -77,7 +102,7 @@ void cmd_pend_exp::reportFailure(const Failure& failure) {
     platform.messageBox(std::u16string(kInvalidAssignmentMessage));
     endProgram();
   }
-  platform.messageBox(generalErrorMessage(failure.number()));
+  platform.messageBox(failureMessage(failure));
 }
 
 void cmd_pend_exp::endProgram() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/stable_hash.h"
 #include "runtime/text.h"
 
 namespace labdesk {
@@ -84,22 +85,6 @@ std::string safePart(std::u16string_view text, std::size_t longest) {
   return part;
 }
 
-// FNV-1a over the characters, 64 bits.
-std::uint64_t hashOf(std::u16string_view text, std::uint64_t hash = 14695981039346656037ull) {
-  for (const char16_t c : text) {
-    hash ^= static_cast<std::uint64_t>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string hexOf(std::uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(16, '0');
-  for (std::size_t i = 16; i-- > 0; value >>= 4) hex[i] = kDigits[value & 15];
-  return hex;
-}
-
 }  // namespace
 
 bool isTypedText(const SharedText& box, std::u16string_view answerPrompt) {
@@ -152,11 +137,12 @@ std::optional<Draft> parseDraft(std::string_view bytes) {
 }
 
 std::string draftFileName(std::u16string_view studentName, std::u16string_view assignmentNumber) {
-  std::uint64_t hash = hashOf(studentName);
-  hash = hashOf(u"\0", hash);
-  hash = hashOf(assignmentNumber, hash);
+  // The NUL keeps "Ann1" with "23" apart from "Ann" with "123".
+  std::uint64_t hash = stableHash(toUtf8(studentName));
+  hash = stableHash(std::string_view("\0", 1), hash);
+  hash = stableHash(toUtf8(assignmentNumber), hash);
   return "draft_" + safePart(studentName, kLongestNamePart) + "_" +
-         safePart(assignmentNumber, kLongestNumberPart) + "_" + hexOf(hash) + ".txt";
+         safePart(assignmentNumber, kLongestNumberPart) + "_" + hexDigits(hash) + ".txt";
 }
 
 std::string setAsideFileName(std::string_view draftName, const Draft& draft) {

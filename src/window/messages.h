@@ -3,6 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "runtime/failure.h"
 
 namespace labdesk {
 
@@ -18,7 +22,30 @@ inline constexpr std::u16string_view kGeneralErrorMessage =
     u"report the error number to the instructor and explain exactly what you were doing, "
     u"keystroke by keystroke, when the error occurred.  The error is:  ";
 
+// Added to the general error message when a record block that failed could not be taken back out
+// of its files.
+inline constexpr std::u16string_view kBlockMayRemainNote =
+    u"\r\n\r\nWhat was being recorded could not be taken back out of the record files. labdesk "
+    u"takes it out before it records anything else, or completes it the next time it starts, so "
+    u"it will never be in the files twice.";
+
+// The message after the start found records that a run before had not finished (the program was
+// killed or the computer stopped while it wrote them): the intro, then each file and its outcome.
+inline constexpr std::u16string_view kRepairedIntro =
+    u"labdesk was interrupted while it was recording the last time it ran, and has repaired the "
+    u"record files:";
+inline constexpr std::u16string_view kRepairCompleted =
+    u"\r\nThe interrupted record was completed.";
+inline constexpr std::u16string_view kRepairCutBack = u"\r\nThe interrupted record was taken out.";
+inline constexpr std::u16string_view kRepairLeftAlone =
+    u"\r\nLeft as it is: the file no longer ends as the interrupted record left it. Please show "
+    u"this file to the instructor.";
+
 // The general error message followed by the failure number.
 std::u16string generalErrorMessage(int failureNumber);
+// The message for a failure: the general error message, and the note when a block may remain.
+std::u16string failureMessage(const Failure& failure);
+// The message telling the student what the start repaired.
+std::u16string repairMessage(const std::vector<RepairedFile>& repairs);
 
 }  // namespace labdesk

@@ -5,7 +5,9 @@
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
+#include "window/file_names.h"
 #include "window/folders.h"
+#include "window/messages.h"
 
 namespace labdesk {
 namespace {
@@ -18,21 +20,14 @@ constexpr std::u16string_view kAnswerPrompt =
     u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
     u"you have related to the problem or series of problems.";
 
-// The student's name as it stands in the record file names: each blank becomes "_", and so does
-// every character that a file name cannot hold or that would lead out of the working folder.
-std::u16string fileNamePart(std::u16string_view name) {
-  std::u16string part(name);
-  for (char16_t& c : part) {
-    const bool unsafe = c == u' ' || c < 32 || c == 127 ||
-                        std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
-    if (unsafe) c = u'_';
-  }
-  return part;
-}
-
 }  // namespace
 
 void cmd_pend_exp::prepareRun() {
+  // Blocks a run before left unfinished are settled before anything else is written.
+  if (const std::vector<RepairedFile> repairs = platform.hostFiles().recoverUnfinishedBlocks();
+      !repairs.empty()) {
+    platform.messageBox(repairMessage(repairs));
+  }
   platform.seedRandom(platform.secondsSinceMidnight());
   platform.hostFiles().createFolder(kDefaultFolder);
   try {
@@ -54,7 +49,7 @@ void cmd_pend_exp::prepareRun() {
         u"Your initials (use all 3 initials and always use the same three initials when "
         u"submitting work):  ");
 
-    const std::u16string nameInFiles = fileNamePart(studentName);
+    const std::u16string nameInFiles = nameInFileNames(studentName);
     const std::u16string date = platform.currentDate();
     masterFileName = workFolder + u"\\masterFile_" + nameInFiles + u".txt";
     sendFileName = workFolder + u"\\send_" + std::u16string(leftChars(date, 2)) +

@@ -34,6 +34,15 @@ void FaultyHostFiles::shortWrite(std::string pathPart) {
 void FaultyHostFiles::failFsync(int error, std::string pathPart) {
   faults_.push_back({Fault::Kind::fsync, error, std::move(pathPart)});
 }
+void FaultyHostFiles::failEverySecondFsync(int error, std::string pathPart) {
+  faults_.push_back({Fault::Kind::everySecondFsync, error, std::move(pathPart)});
+}
+void FaultyHostFiles::failTruncate(int error, std::string pathPart) {
+  faults_.push_back({Fault::Kind::truncate, error, std::move(pathPart)});
+}
+void FaultyHostFiles::endProcessAtWrite(std::string pathPart) {
+  faults_.push_back({Fault::Kind::endProcess, 0, std::move(pathPart)});
+}
 void FaultyHostFiles::clearFaults() {
   faults_.clear();
 }
@@ -65,6 +74,10 @@ long FaultyHostFiles::sysWrite(int fd, const char* data, std::size_t size) {
     errno = fault->error;
     return -1;
   }
+  if (faultFor(Fault::Kind::endProcess, path) != nullptr) {
+    PosixHostFiles::sysWrite(fd, data, size / 2);
+    _exit(9);
+  }
   if (faultFor(Fault::Kind::shortWrite, path) != nullptr && size > 1) {
     return PosixHostFiles::sysWrite(fd, data, size / 2);
   }
@@ -76,7 +89,21 @@ int FaultyHostFiles::sysFsync(int fd) {
     errno = fault->error;
     return -1;
   }
+  if (const Fault* fault = faultFor(Fault::Kind::everySecondFsync, pathOfFd_[fd])) {
+    if (++fsyncCalls_ % 2 == 0) {
+      errno = fault->error;
+      return -1;
+    }
+  }
   return PosixHostFiles::sysFsync(fd);
+}
+
+int FaultyHostFiles::sysTruncate(int fd, std::uint64_t size) {
+  if (const Fault* fault = faultFor(Fault::Kind::truncate, pathOfFd_[fd])) {
+    errno = fault->error;
+    return -1;
+  }
+  return PosixHostFiles::sysTruncate(fd, size);
 }
 
 // ---- FakeDraftFiles ------------------------------------------------------------------------
@@ -139,6 +166,10 @@ FakePlatform::FakePlatform() {
 FakePlatform::~FakePlatform() {
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
+}
+
+void FakePlatform::restartFiles() {
+  files_ = std::make_unique<FaultyHostFiles>(root_);
 }
 
 std::string FakePlatform::hostPath(std::u16string_view programPath) const {

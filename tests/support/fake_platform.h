@@ -27,21 +27,29 @@ class FaultyHostFiles : public PosixHostFiles {
   // The write stores only the first half of the bytes and reports that count.
   void shortWrite(std::string pathPart = {});
   void failFsync(int error, std::string pathPart = {});
+  // Every second fsync fails (the first goes through).
+  void failEverySecondFsync(int error, std::string pathPart = {});
+  // Cutting the file back fails.
+  void failTruncate(int error, std::string pathPart = {});
+  // The process ends at the write, as if killed, after writing the first half of the bytes.
+  void endProcessAtWrite(std::string pathPart = {});
   void clearFaults();
 
  protected:
   int sysOpen(const char* path, int flags, unsigned mode) override;
   long sysWrite(int fd, const char* data, std::size_t size) override;
   int sysFsync(int fd) override;
+  int sysTruncate(int fd, std::uint64_t size) override;
 
  private:
   struct Fault {
-    enum class Kind { open, write, shortWrite, fsync } kind;
+    enum class Kind { open, write, shortWrite, fsync, everySecondFsync, truncate, endProcess } kind;
     int error;
     std::string pathPart;
   };
   const Fault* faultFor(Fault::Kind kind, const std::string& path) const;
   std::vector<Fault> faults_;
+  int fsyncCalls_ = 0;
   std::map<int, std::string> pathOfFd_;
 };
 
@@ -113,6 +121,8 @@ class FakePlatform : public Platform {
 
   // ---- Files ----------------------------------------------------------------------------------
   FaultyHostFiles& files() { return *files_; }
+  // The host's files as a new process finds them: what this one held open and locked is let go.
+  void restartFiles();
   // The host path of a program path such as u"z:\\izerevad\\notes_Ann.txt".
   std::string hostPath(std::u16string_view programPath) const;
   // The whole file's bytes; nullopt when it does not exist.
