@@ -1,13 +1,456 @@
-// labdesk-course collect: not built yet.
-#include <cstdio>
+// labdesk-course collect: reads the hand-ins, stores each response and note once, and reports
+// what it could not read and who sent nothing.
+#include "course/collect.h"
 
+#include <xxhash.h>
+
+#include <QCommandLineParser>
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "course/command_line.h"
 #include "course/commands.h"
+#include "course/course_store.h"
+#include "course/csv.h"
+#include "course/diagnostics.h"
+#include "course/record_reader.h"
+#include "course/record_sources.h"
+#include "course/record_text.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
+namespace {
 
-int collectCommand(const QStringList&) {
-  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
-  return 2;
+std::string hash128(std::string_view bytes) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+  return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+}
+
+// The fields that make a block itself, one after another with a separator no field holds.
+class IdentityKey {
+ public:
+  void clear() { key_.clear(); }
+  IdentityKey& add(std::string_view field) {
+    key_ += field;
+    key_ += '\x1f';
+    return *this;
+  }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+};
+
+std::string fileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The name as its record files spell it: blanks as underscores.
+std::string fileSpelling(std::string_view name) {
+  std::string spelled(name);
+  std::replace(spelled.begin(), spelled.end(), ' ', '_');
+  return spelled;
+}
+
+struct CollectedFile {
+  std::string path;
+  std::string content;  // the hash of its bytes
+  ParsedRecordFile parsed;
+};
+
+std::string nowUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+class Collector {
+ public:
+  Collector(Database& db, Diagnostics& diagnostics)
+      : db_(db),
+        diagnostics_(diagnostics),
+        insertFile_(db,
+                    "INSERT INTO files (content, path, kind, collected) VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT (content) DO NOTHING"),
+        findFile_(db, "SELECT id FROM files WHERE content = ?1"),
+        insertEntry_(db,
+                     "INSERT INTO entries (identity, name, initials, assignment, question_number, "
+                     "question_text, kind, date, time, text, file_id, line) VALUES "
+                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
+                     "ON CONFLICT (identity) DO NOTHING"),
+        completeEntry_(db,
+                       "UPDATE entries SET initials = coalesce(initials, ?2), "
+                       "assignment = coalesce(assignment, ?3), "
+                       "question_number = coalesce(question_number, ?4) WHERE identity = ?1"),
+        entryHasRun_(db, "SELECT assignment IS NOT NULL FROM entries WHERE identity = ?1"),
+        takeMasterCopy_(db,
+                        "UPDATE entries SET date = ?2, time = ?3, file_id = ?4, line = ?5 "
+                        "WHERE identity = ?1 AND file_id IN "
+                        "(SELECT id FROM files WHERE kind <> 'master')"),
+        collected_(nowUtc()) {
+    Statement names(db, "SELECT DISTINCT name FROM entries WHERE assignment IS NOT NULL");
+    while (names.step()) learnName(names.text(0));
+  }
+
+  void learnName(const std::string& name) {
+    if (name == lastLearned_) return;  // a file's runs are mostly one student's
+    lastLearned_ = name;
+    namesBySpelling_.emplace(fileSpelling(name), name);
+  }
+
+  void store(const CollectedFile& file) {
+    const RecordKind kind = *file.parsed.kind;
+    ++filesByKind_[kind];
+    insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
+    insertFile_.bind(4, collected_);
+    insertFile_.step();
+    insertFile_.reset();
+    std::int64_t fileId = 0;
+    if (sqlite3_changes(db_.handle()) > 0) {
+      fileId = sqlite3_last_insert_rowid(db_.handle());
+    } else {
+      findFile_.bindBlob(1, file.content);
+      findFile_.step();
+      fileId = findFile_.integer(0);
+      findFile_.reset();
+    }
+
+    const bool headerless = std::any_of(file.parsed.entries.begin(), file.parsed.entries.end(),
+                                        [](const RecordEntry& entry) { return entry.run < 0; });
+    const std::string fromFileName = headerless ? nameFromFileName(file.path) : std::string();
+    // A note carries no marker line; it answers the question its run's responses to the same
+    // line were marked with.
+    std::map<std::pair<int, std::string_view>, double> markedInRun;
+    for (const RecordEntry& entry : file.parsed.entries) {
+      if (entry.markerNumber && entry.run >= 0) {
+        markedInRun[{entry.run, entry.questionLine}] = *entry.markerNumber;
+      }
+    }
+    std::unordered_map<std::string, int> seen;
+    std::size_t responsesWithoutRun = 0;
+    std::size_t onlyHere = 0;
+    std::size_t firstOnlyHere = 0;
+
+    for (const RecordEntry& entry : file.parsed.entries) {
+      const RunHeader* run = entry.run >= 0 ? &file.parsed.runs[entry.run] : nullptr;
+      Row row;
+      row.kind = kindName(entry.kind);
+      row.name = run != nullptr ? std::string_view(run->name) : std::string_view(fromFileName);
+      if (run != nullptr) {
+        row.initials = run->initials;
+        row.assignment = run->assignment;
+        std::optional<double> marker = entry.markerNumber;
+        if (!marker && entry.kind == EntryKind::note) {
+          const auto found = markedInRun.find({entry.run, entry.questionLine});
+          if (found != markedInRun.end()) marker = found->second;
+        }
+        if (marker) row.questionNumber = questionNumberOf(*marker, run->assignment);
+      }
+      row.questionText = entry.questionLine;
+      row.date =
+          isoDate(entry.kind == EntryKind::note ? entry.date : (run != nullptr ? run->date : ""));
+      row.time = entry.time;
+      row.text = entry.text;
+
+      // A response is itself by its run's student, assignment and day; a note by its student
+      // and day alone, since the notes file knows nothing else. The count tells apart the same
+      // words recorded twice for the same question on the same day.
+      key_.clear();
+      key_.add(row.kind).add(row.name);
+      if (entry.kind == EntryKind::response) {
+        key_.add(row.initials.value_or("")).add(row.assignment.value_or(""));
+      }
+      key_.add(row.date.value_or("")).add(row.questionText).add(row.text);
+      const std::string sameWords = hash128(key_.key());
+      const int occurrence = ++seen[sameWords];
+      char counted[48];
+      sameWords.copy(counted, sameWords.size());
+      const auto end = std::to_chars(counted + sameWords.size(), std::end(counted), occurrence).ptr;
+      row.identity = hash128(std::string_view(counted, static_cast<std::size_t>(end - counted)));
+
+      storeRow(row, fileId, entry.line, kind == RecordKind::master);
+      if (run == nullptr) {
+        if (entry.kind == EntryKind::response) {
+          ++responsesWithoutRun;
+        } else if (!hasRun(row.identity) && onlyHere++ == 0) {
+          firstOnlyHere = entry.line;
+        }
+      }
+    }
+    if (responsesWithoutRun > 0) {
+      diagnostics_.warning(file.path, file.parsed.entries.front().line,
+                           std::to_string(responsesWithoutRun) +
+                               " response(s) stand before any run header; their student, \"" +
+                               fromFileName + "\", is taken from the file name");
+    }
+    if (onlyHere > 0) {
+      diagnostics_.warning(file.path, firstOnlyHere,
+                           std::to_string(onlyHere) +
+                               " note(s) found only in this file; their student, \"" +
+                               fromFileName + "\", is taken from the file name");
+    }
+  }
+
+  std::size_t newResponses() const { return newResponses_; }
+  std::size_t newNotes() const { return newNotes_; }
+  std::size_t known() const { return known_; }
+  const std::map<RecordKind, std::size_t>& filesByKind() const { return filesByKind_; }
+
+ private:
+  // A block as stored; the texts are the parsed file's.
+  struct Row {
+    std::string identity;
+    const char* kind = "";
+    std::string_view name;
+    std::optional<std::string_view> initials;
+    std::optional<std::string_view> assignment;
+    std::optional<double> questionNumber;
+    std::string_view questionText;
+    std::optional<std::string> date;
+    std::string_view time;
+    std::string_view text;
+  };
+
+  // The student of a file without a run header: as the run headers of their other files spell
+  // the name, else as the file name does.
+  std::string nameFromFileName(const std::string& path) const {
+    const std::string spelled = studentFromFileName(fileNameOf(path));
+    const auto known = namesBySpelling_.find(fileSpelling(spelled));
+    return known != namesBySpelling_.end() ? known->second : spelled;
+  }
+
+  static std::optional<double> questionNumberOf(double marker, std::string_view assignment) {
+    try {
+      return marker - numericValue(fromUtf8(assignment)) * 10000;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  void storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
+    insertEntry_.bindBlob(1, row.identity).bind(2, row.name).bind(3, row.initials);
+    insertEntry_.bind(4, row.assignment).bind(5, row.questionNumber).bind(6, row.questionText);
+    insertEntry_.bind(7, std::string_view(row.kind)).bind(8, row.date).bind(9, row.time);
+    insertEntry_.bind(10, row.text).bind(11, fileId).bind(12, static_cast<std::int64_t>(line));
+    insertEntry_.step();
+    insertEntry_.reset();
+    if (sqlite3_changes(db_.handle()) > 0) {
+      ++(row.kind == std::string_view("note") ? newNotes_ : newResponses_);
+      return;
+    }
+    ++known_;
+    if (row.initials || row.assignment || row.questionNumber) {
+      completeEntry_.bindBlob(1, row.identity).bind(2, row.initials).bind(3, row.assignment);
+      completeEntry_.bind(4, row.questionNumber);
+      completeEntry_.step();
+      completeEntry_.reset();
+    }
+    // The copies of a block can differ in the second of its time (each file reads the clock);
+    // the master file's copy is the one kept, whichever came first.
+    if (fromMaster) {
+      takeMasterCopy_.bindBlob(1, row.identity).bind(2, row.date).bind(3, row.time);
+      takeMasterCopy_.bind(4, fileId).bind(5, static_cast<std::int64_t>(line));
+      takeMasterCopy_.step();
+      takeMasterCopy_.reset();
+    }
+  }
+
+  bool hasRun(const std::string& identity) {
+    entryHasRun_.bindBlob(1, identity);
+    const bool found = entryHasRun_.step() && entryHasRun_.integer(0) != 0;
+    entryHasRun_.reset();
+    return found;
+  }
+
+  Database& db_;
+  Diagnostics& diagnostics_;
+  Statement insertFile_;
+  Statement findFile_;
+  Statement insertEntry_;
+  Statement completeEntry_;
+  Statement entryHasRun_;
+  Statement takeMasterCopy_;
+  IdentityKey key_;
+  std::string collected_;
+  std::map<std::string, std::string> namesBySpelling_;
+  std::string lastLearned_;
+  std::map<RecordKind, std::size_t> filesByKind_;
+  std::size_t newResponses_ = 0;
+  std::size_t newNotes_ = 0;
+  std::size_t known_ = 0;
+};
+
+QString comparable(const std::string& name) {
+  return QString::fromStdString(name).simplified().toCaseFolded();
+}
+
+struct RosterName {
+  std::string name;
+  std::size_t line;
+};
+
+// One name per line, or CSV with a "name" column.
+std::optional<std::vector<RosterName>> readRoster(const std::string& path,
+                                                  Diagnostics& diagnostics) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics.error(path, 0, "cannot read the roster");
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  const std::vector<CsvRecord> records = readCsv(text);
+  std::vector<RosterName> names;
+  if (records.empty()) return names;
+  std::optional<std::size_t> column;
+  for (std::size_t i = 0; i < records.front().fields.size(); ++i) {
+    if (comparable(records.front().fields[i]) == QLatin1String("name")) column = i;
+  }
+  const bool csv = records.front().fields.size() > 1;
+  if (csv && !column) {
+    diagnostics.error(path, 1, "the roster has no \"name\" column");
+    return std::nullopt;
+  }
+  const std::size_t firstRow = column ? 1 : 0;
+  for (std::size_t i = firstRow; i < records.size(); ++i) {
+    const CsvRecord& record = records[i];
+    const std::size_t field = column.value_or(0);
+    if (field >= record.fields.size()) continue;
+    const QString name = QString::fromStdString(record.fields[field]).simplified();
+    if (!name.isEmpty()) names.push_back({name.toStdString(), record.line});
+  }
+  return names;
+}
+
+void checkRoster(const std::string& path, Database& db, Diagnostics& diagnostics) {
+  const std::optional<std::vector<RosterName>> roster = readRoster(path, diagnostics);
+  if (!roster) return;
+  std::set<QString> collected;
+  Statement names(db, "SELECT DISTINCT name FROM entries");
+  while (names.step()) collected.insert(comparable(names.text(0)));
+  for (const RosterName& student : *roster) {
+    if (!collected.contains(comparable(student.name))) {
+      diagnostics.warning(path, student.line, "nothing collected from " + student.name);
+    }
+  }
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+int collect(const CollectRequest& request, std::ostream& out, std::ostream& err) {
+  ProgressBar progress(err, request.progress);
+  Diagnostics diagnostics(err, &progress);
+  try {
+    Database db(request.database, Database::Mode::create);
+
+    // Reading and storing go together, in one transaction; the notes files wait for the end, so
+    // the run headers of the other copies name their students first.
+    Transaction transaction(db);
+    Collector collector(db, diagnostics);
+    std::vector<CollectedFile> notesFiles;
+    std::set<std::string> contents;
+    std::size_t stored = 0;
+    const auto store = [&](const CollectedFile& file) {
+      collector.store(file);
+      ++stored;
+      if (request.afterFileStored) request.afterFileStored(stored);
+    };
+    readSources(request.paths, request.database, diagnostics, progress, [&](SourceFile&& source) {
+      CollectedFile file{std::move(source.path), hash128(source.bytes),
+                         parseRecordFile(source.bytes)};
+      for (const RecordProblem& problem : file.parsed.problems) {
+        if (problem.error) {
+          diagnostics.error(file.path, problem.line, problem.text);
+        } else {
+          diagnostics.warning(file.path, problem.line, problem.text);
+        }
+      }
+      // A second copy in the same collect is the same file.
+      if (!file.parsed.kind || !contents.insert(file.content).second) return;
+      if (*file.parsed.kind == RecordKind::notes) {
+        notesFiles.push_back(std::move(file));
+        return;
+      }
+      for (const RunHeader& run : file.parsed.runs) collector.learnName(run.name);
+      store(file);
+    });
+    std::sort(notesFiles.begin(), notesFiles.end(),
+              [](const CollectedFile& a, const CollectedFile& b) { return a.path < b.path; });
+    for (const CollectedFile& file : notesFiles) store(file);
+    if (request.roster) checkRoster(*request.roster, db, diagnostics);
+    transaction.commit();
+    progress.clear();
+
+    const auto& kinds = collector.filesByKind();
+    const auto count = [&](RecordKind kind) {
+      const auto found = kinds.find(kind);
+      return found == kinds.end() ? std::size_t{0} : found->second;
+    };
+    out << "collected " << plural(stored, "record file", "record files") << " ("
+        << count(RecordKind::master) << " master, " << count(RecordKind::send) << " send, "
+        << count(RecordKind::notes)
+        << " notes): " << plural(collector.newResponses(), "new response", "new responses") << ", "
+        << plural(collector.newNotes(), "new note", "new notes") << ", " << collector.known()
+        << " already in " << request.database << "\n";
+    if (diagnostics.errors() + diagnostics.warnings() > 0) {
+      out << plural(diagnostics.errors(), "error", "errors") << ", "
+          << plural(diagnostics.warnings(), "warning", "warnings") << "\n";
+    }
+    return diagnostics.errors() > 0 ? 1 : 0;
+  } catch (const std::exception& failure) {
+    progress.clear();
+    err << "labdesk-course collect: " << failure.what()
+        << "; nothing was added to the course record\n";
+    return 1;
+  }
+}
+
+int collectCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Collects students' record files (master, send and notes files, folders of them, or .zip, "
+      ".tar and .tar.gz archives) into the course record.");
+  parser.addHelpOption();
+  const QCommandLineOption database = databaseOption();
+  const QCommandLineOption roster(
+      "roster", "The class list: one name per line, or CSV with a name column.", "FILE");
+  parser.addOption(database);
+  parser.addOption(roster);
+  parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "collect", "labdesk-course collect [--db FILE] [--roster FILE] PATH...",
+          arguments)) {
+    return *status;
+  }
+  if (parser.positionalArguments().isEmpty()) {
+    std::cerr << "labdesk-course collect: name at least one file, folder or archive\n";
+    return 2;
+  }
+  CollectRequest request;
+  request.database = parser.value(database).toStdString();
+  if (parser.isSet(roster)) request.roster = parser.value(roster).toStdString();
+  for (const QString& path : parser.positionalArguments()) {
+    request.paths.push_back(path.toStdString());
+  }
+  request.progress = ProgressBar::standardErrorIsTerminal();
+  return collect(request, std::cout, std::cerr);
 }
 
 }  // namespace labdesk::course

@@ -1,13 +1,119 @@
-// labdesk-course export: not built yet.
-#include <cstdio>
+// labdesk-course export: one row per response or note (long), or one row per student and
+// assignment with the latest response to each question (wide).
+#include "course/export.h"
 
+#include <QCommandLineParser>
+#include <iostream>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "course/answers.h"
+#include "course/command_line.h"
 #include "course/commands.h"
+#include "course/csv.h"
+#include "questions/bank_files.h"
 
 namespace labdesk::course {
+namespace {
 
-int exportCommand(const QStringList&) {
-  std::fprintf(stderr, "labdesk-course: this command is not available yet\n");
-  return 2;
+std::string longCsv(const std::vector<Answer>& answers) {
+  std::string csv;
+  appendCsvRecord(csv, {"name", "initials", "assignment", "question", "kind", "date", "time",
+                        "question_text", "text"});
+  for (const Answer& a : answers) {
+    appendCsvRecord(csv, {a.name, a.initials, a.assignment,
+                          a.question ? questionLabel(*a.question) : std::string(), a.kind, a.date,
+                          a.time, a.questionText, a.text});
+  }
+  return csv;
+}
+
+std::string wideCsv(const std::vector<Answer>& answers, std::ostream& err) {
+  using Student = std::tuple<std::string, std::string, std::string>;  // name, initials, assignment
+  std::map<Student, std::map<double, const Answer*>> latest;
+  std::set<double> questions;
+  std::size_t unplaced = 0;
+  // The answers come oldest first for each student, so a later one replaces an earlier one.
+  for (const Answer& a : answers) {
+    if (a.kind != "response") continue;
+    if (!a.question) {
+      ++unplaced;
+      continue;
+    }
+    latest[{a.name, a.initials, a.assignment}][*a.question] = &a;
+    questions.insert(*a.question);
+  }
+  if (unplaced > 0) {
+    err << "labdesk-course export: " << unplaced
+        << " response(s) answer no numbered question and are only in the long table\n";
+  }
+  std::string csv;
+  std::vector<std::string> header = {"name", "initials", "assignment"};
+  for (const double question : questions) header.push_back(questionLabel(question));
+  appendCsvRecord(csv, header);
+  for (const auto& [student, byQuestion] : latest) {
+    std::vector<std::string> row = {std::get<0>(student), std::get<1>(student),
+                                    std::get<2>(student)};
+    for (const double question : questions) {
+      const auto found = byQuestion.find(question);
+      row.push_back(found == byQuestion.end() ? std::string() : found->second->text);
+    }
+    appendCsvRecord(csv, row);
+  }
+  return csv;
+}
+
+}  // namespace
+
+int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    Database db(request.database, Database::Mode::readOnly);
+    const std::vector<Answer> answers = loadAnswers(db, request.assignment, request.bankFolders);
+    out << (request.shape == CsvShape::long_ ? longCsv(answers) : wideCsv(answers, err));
+    out.flush();
+    return 0;
+  } catch (const std::exception& failure) {
+    err << "labdesk-course export: " << failure.what() << "\n";
+    return 1;
+  }
+}
+
+int exportCommand(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Writes the collected responses and notes to standard output as CSV (UTF-8).");
+  parser.addHelpOption();
+  const QCommandLineOption csv(
+      "csv", "long: one row per response or note; wide: one row per student and assignment.",
+      "long|wide");
+  const QCommandLineOption assignment("assignment", "Only this assignment.", "N");
+  const QCommandLineOption database = databaseOption();
+  parser.addOptions({csv, assignment, database});
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "export", "labdesk-course export --csv long|wide [--assignment N] [--db FILE]",
+          arguments)) {
+    return *status;
+  }
+  ExportRequest request;
+  const QString shape = parser.value(csv);
+  if (shape == QLatin1String("long")) {
+    request.shape = CsvShape::long_;
+  } else if (shape == QLatin1String("wide")) {
+    request.shape = CsvShape::wide;
+  } else {
+    std::cerr << "labdesk-course export: --csv long or --csv wide\n";
+    return 2;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    std::cerr << "labdesk-course export: unexpected argument "
+              << parser.positionalArguments().first().toStdString() << "\n";
+    return 2;
+  }
+  if (parser.isSet(assignment)) request.assignment = parser.value(assignment).toStdString();
+  request.database = parser.value(database).toStdString();
+  request.bankFolders = assignmentFolders();
+  return exportCsv(request, std::cout, std::cerr);
 }
 
 }  // namespace labdesk::course

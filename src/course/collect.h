@@ -1,0 +1,26 @@
+// labdesk-course collect: the students' record files into the course record, in one
+// transaction, with every problem found reported.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace labdesk::course {
+
+struct CollectRequest {
+  std::string database;
+  std::optional<std::string> roster;
+  std::vector<std::string> paths;
+  bool progress = false;  // a progress bar on standard error
+  // Runs after each file's blocks are stored, inside the transaction (a test's way in).
+  std::function<void(std::size_t filesStored)> afterFileStored;
+};
+
+// Returns the exit status: 0, or 1 when an error was reported or the collect was stopped.
+int collect(const CollectRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace labdesk::course

@@ -1,0 +1,22 @@
+// Comma-separated values as RFC 4180 has them: fields quoted when they hold a comma, a quote or a
+// line break, quotes doubled, records ended by CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labdesk::course {
+
+// Appends one record (UTF-8 fields) and its CR LF.
+void appendCsvRecord(std::string& out, const std::vector<std::string>& fields);
+
+struct CsvRecord {
+  std::vector<std::string> fields;
+  std::size_t line = 0;  // where the record starts
+};
+
+// Reads every record; a record may span lines inside quotes, and a last line may lack its end.
+std::vector<CsvRecord> readCsv(std::string_view text);
+
+}  // namespace labdesk::course

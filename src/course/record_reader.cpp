@@ -1,0 +1,429 @@
+// Reading a record file back: the blocks are recognised by the fixed texts the writers put in
+// them, so a block torn off or damaged on the way is found and reported, never guessed at.
+#include "course/record_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "record/record_format.h"
+#include "runtime/codec.h"
+#include "runtime/text.h"
+
+namespace labdesk::course {
+namespace {
+
+using View = std::string_view;
+
+// The fixed texts as the files hold them.
+const std::string kSeparatorLine = encodeWindows1252(record::kSeparatorLine);
+const std::string kClosingLine = encodeWindows1252(record::kClosingLine);
+const std::string kTimeIndent = encodeWindows1252(record::kTimeIndent);
+const std::string kResponseLabel = encodeWindows1252(record::kResponseLabel);
+const std::string kNotesPrefix = encodeWindows1252(record::kNotesPrefix);
+const std::string kMarkerKeyword = encodeWindows1252(record::kMarkerKeyword);
+const std::string kNameLabel = encodeWindows1252(record::kNameLabel);
+const std::string kAssignmentLabel = encodeWindows1252(record::kAssignmentLabel);
+const std::string kInitialsLabel = encodeWindows1252(record::kInitialsLabel);
+const std::string kDateLabel = encodeWindows1252(record::kDateLabel);
+
+// A note's closing line in the send and notes files stops at the next print zone (column 56)
+// instead of ending its line; whatever is written next continues that line.
+constexpr std::size_t kZoneColumn = 56;
+constexpr std::size_t kDateLength = 10;  // mm-dd-yyyy
+constexpr std::size_t kTimeLength = 8;   // hh:mm:ss
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Digits where the pattern has '9', the pattern's own character elsewhere.
+bool matches(View text, View pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == '9' ? !isDigit(text[i]) : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+bool isDate(View text) {
+  return matches(text, "99-99-9999");
+}
+bool isTime(View text) {
+  return matches(text, "99:99:99");
+}
+
+bool isTimeLine(View line) {
+  return line.size() == kTimeIndent.size() + kTimeLength && line.starts_with(kTimeIndent) &&
+         isTime(line.substr(kTimeIndent.size()));
+}
+bool isNoteDateLine(View line) {
+  return line.size() == kTimeIndent.size() + kDateLength + kTimeLength &&
+         line.starts_with(kTimeIndent) && isDate(line.substr(kTimeIndent.size(), kDateLength)) &&
+         isTime(line.substr(kTimeIndent.size() + kDateLength));
+}
+bool isZoneClosing(View line) {
+  if (line.size() < kZoneColumn || !line.starts_with(kClosingLine)) return false;
+  const View blanks = line.substr(kClosingLine.size(), kZoneColumn - kClosingLine.size());
+  return std::all_of(blanks.begin(), blanks.end(), [](char c) { return c == ' '; });
+}
+bool isBlank(View line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
+}
+
+// Each byte's character in UTF-8, from the codec's own mapping.
+const std::array<std::string, 256>& utf8OfBytes() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> utf8;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char16_t c = charFromByte(static_cast<unsigned char>(byte));
+      utf8[static_cast<std::size_t>(byte)] = toUtf8(std::u16string_view(&c, 1));
+    }
+    return utf8;
+  }();
+  return table;
+}
+
+// Bytes without references in UTF-8, each line end (CR LF, or a CR alone) as one LF; most of
+// the bytes are ASCII.
+void appendPlain(std::string& out, View bytes) {
+  const std::array<std::string, 256>& utf8 = utf8OfBytes();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80) {
+      out.append(bytes, start, i - start);
+      out += utf8[byte];
+      start = i + 1;
+    } else if (byte == '\r') {
+      out.append(bytes, start, i - start);
+      out += '\n';
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  out.append(bytes, start, bytes.size() - start);
+}
+
+// Where a run of "&#N;" references starting at `from` ends, or `from` when none starts there.
+std::size_t endOfReferences(View bytes, std::size_t from) {
+  std::size_t end = from;
+  while (bytes.substr(end, 2) == "&#") {
+    std::size_t i = end + 2;
+    while (i < bytes.size() && i - end - 2 < 8 && isDigit(bytes[i])) ++i;
+    if (i == end + 2 || i >= bytes.size() || bytes[i] != ';') break;
+    end = i + 1;
+  }
+  return end;
+}
+
+// A text of the file in UTF-8. The references go through the codec, the rest byte by byte.
+std::string expanded(View bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t done = 0;
+  for (std::size_t at = bytes.find("&#"); at != View::npos; at = bytes.find("&#", at + 1)) {
+    const std::size_t end = endOfReferences(bytes, at);
+    if (end == at) continue;
+    appendPlain(out, bytes.substr(done, at - done));
+    out += toUtf8(expandCharacterReferences(decodeWindows1252(bytes.substr(at, end - at))));
+    done = end;
+    at = end - 1;
+  }
+  appendPlain(out, bytes.substr(done));
+  return out;
+}
+
+struct Line {
+  View text;
+  std::size_t number;  // 1-based line of the file
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) { splitLines(); }
+
+  ParsedRecordFile read() {
+    std::size_t i = 0;
+    std::optional<std::size_t> strayFrom;
+    bool skippingDamage = false;
+    const auto reportStray = [&] {
+      if (strayFrom && !skippingDamage) {
+        problem(lines_[*strayFrom].number, "text outside any block");
+      }
+      strayFrom.reset();
+      skippingDamage = false;
+    };
+    while (i < lines_.size()) {
+      if (isEntryStart(i) && has(i + 1) && isTimeLine(at(i + 1))) {
+        reportStray();
+        skippingDamage = !readEntry(i);
+      } else if (isEntryStart(i) && !has(i + 1)) {
+        reportStray();
+        problem(lines_[i].number, "torn block: the file ends before its closing line");
+        ++i;
+      } else if (isHeaderStart(i)) {
+        reportStray();
+        skippingDamage = !readHeader(i);
+      } else if (has(i + 1) && at(i + 1).starts_with(kNameLabel) && !skippingDamage) {
+        reportStray();
+        problem(lines_[i].number, "torn or damaged run header");
+        currentRun_ = -1;
+        skippingDamage = true;
+        ++i;
+      } else {
+        if (!strayFrom && !isBlank(lines_[i].text)) strayFrom = i;
+        ++i;
+      }
+    }
+    reportStray();
+    decideKind();
+    return std::move(result_);
+  }
+
+ private:
+  void splitLines() {
+    const View text = bytes_;
+    // A file whose CR LF pairs became bare LFs on the way is still read, with a warning.
+    const bool lfOnly = text.find('\r') == View::npos && text.find('\n') != View::npos;
+    if (lfOnly) problem(1, "its lines end in LF only; read as if they ended in CR LF", false);
+    const char lineEnd = lfOnly ? '\n' : '\r';
+    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
+    std::size_t start = 0;
+    std::size_t number = 1;
+    while (start < text.size()) {
+      const std::size_t end = text.find(lineEnd, start);
+      if (end == View::npos) {
+        lines_.push_back({text.substr(start), number});
+        break;
+      }
+      lines_.push_back({text.substr(start, end - start), number++});
+      start = end + 1;
+      if (!lfOnly && start < text.size() && text[start] == '\n') ++start;
+    }
+  }
+
+  void problem(std::size_t line, std::string text, bool error = true) {
+    result_.problems.push_back({line, error, std::move(text)});
+  }
+
+  bool has(std::size_t i) const { return i < lines_.size(); }
+  View at(std::size_t i) const { return lines_[i].text; }
+
+  bool isEntryStart(std::size_t i) const { return at(i) == kSeparatorLine; }
+  bool isHeaderStart(std::size_t i) const {
+    return has(i + 5) && at(i + 1).starts_with(kNameLabel) &&
+           at(i + 2).starts_with(kAssignmentLabel) && at(i + 4).starts_with(kInitialsLabel) &&
+           at(i + 5).starts_with(kDateLabel);
+  }
+  // Where a block that lost its closing line runs into the next one.
+  bool isNextBlock(std::size_t i) const {
+    return (isEntryStart(i) && has(i + 1) && isTimeLine(at(i + 1))) || isHeaderStart(i);
+  }
+
+  // Reads the header at i and moves past it; false when it is damaged.
+  bool readHeader(std::size_t& i) {
+    const std::size_t first = lines_[i].number;
+    RunHeader header;
+    header.noiseLine = expanded(at(i));
+    header.name = expanded(at(i + 1).substr(kNameLabel.size()));
+    header.assignment = expanded(at(i + 2).substr(kAssignmentLabel.size()));
+    header.heading = expanded(at(i + 3));
+    header.initials = expanded(at(i + 4).substr(kInitialsLabel.size()));
+    const View stamp = at(i + 5).substr(kDateLabel.size());
+    header.line = first;
+    i += 6;
+    bool master = false;
+    if (stamp.size() == kDateLength + kTimeLength && isDate(stamp.substr(0, kDateLength)) &&
+        isTime(stamp.substr(kDateLength))) {
+      master = true;
+      header.time = std::string(stamp.substr(kDateLength));
+    } else if (stamp.size() == kDateLength + 1 + kTimeLength &&
+               isDate(stamp.substr(0, kDateLength)) && stamp[kDateLength] == ' ' &&
+               isTime(stamp.substr(kDateLength + 1))) {
+      header.time = std::string(stamp.substr(kDateLength + 1));
+    } else {
+      problem(first, "damaged run header: its date and time line is not readable");
+      currentRun_ = -1;
+      return false;
+    }
+    header.date = std::string(stamp.substr(0, kDateLength));
+    if (!firstHeaderInMaster_) firstHeaderInMaster_ = master;
+    currentRun_ = static_cast<int>(result_.runs.size());
+    result_.runs.push_back(std::move(header));
+    return true;
+  }
+
+  // Reads the response or note block at i and moves past it; false when it is torn or damaged,
+  // with i on the line after its separator so that reading picks up at the next block.
+  bool readEntry(std::size_t& i) {
+    const std::size_t start = i;
+    const std::size_t first = lines_[i].number;
+    const auto torn = [&] {
+      problem(first, "torn block: the file ends before its closing line");
+      i = lines_.size();
+      return false;
+    };
+    const auto damaged = [&](const char* what) {
+      problem(first, std::string("damaged block: ") + what);
+      i = start + 1;
+      return false;
+    };
+
+    RecordEntry entry;
+    View text;  // its first line; the lines after it are taken up to the last one
+    entry.line = first;
+    entry.run = currentRun_;
+    // The caller has seen the separator and the time line.
+    std::size_t j = start + 1;
+    entry.time = std::string(at(j).substr(kTimeIndent.size()));
+    ++j;
+    if (!has(j)) return torn();
+
+    std::size_t textFrom = 0;
+    if (isNoteDateLine(at(j))) {
+      entry.kind = EntryKind::note;
+      const View stamp = at(j).substr(kTimeIndent.size());
+      entry.date = std::string(stamp.substr(0, kDateLength));
+      entry.time = std::string(stamp.substr(kDateLength));
+      ++j;
+      if (!has(j + 2)) return torn();
+      entry.questionLine = expanded(at(j));
+      if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
+      if (!at(j + 2).starts_with(kNotesPrefix)) return damaged("no notes line");
+      text = at(j + 2).substr(kNotesPrefix.size());
+      textFrom = j + 3;
+    } else {
+      entry.kind = EntryKind::response;
+      if (has(j + 2) && at(j).empty() && at(j + 1).empty() &&
+          at(j + 2).starts_with(kMarkerKeyword)) {
+        const View number = at(j + 2).substr(kMarkerKeyword.size());
+        if (number.empty() || number.front() != ' ' || number.back() != ' ') {
+          return damaged("its question number line is not readable");
+        }
+        try {
+          entry.markerNumber = numericValue(decodeWindows1252(number));
+        } catch (const std::exception&) {
+          return damaged("its question number line is not readable");
+        }
+        j += 3;
+        ++masterSigns_;
+      } else {
+        ++sendSigns_;
+      }
+      if (!has(j + 3)) return torn();
+      entry.questionLine = expanded(at(j));
+      if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
+      if (at(j + 2) != kResponseLabel) return damaged("no \"RESPONSE -->\" line");
+      text = at(j + 3);
+      textFrom = j + 4;
+    }
+
+    for (std::size_t k = textFrom;; ++k) {
+      if (!has(k)) return torn();
+      const View line = at(k);
+      if (line == kClosingLine) {
+        i = k + 1;
+        break;
+      }
+      if (entry.kind == EntryKind::note && isZoneClosing(line)) {
+        ++zoneClosings_;
+        const View rest = line.substr(kZoneColumn);
+        if (rest.empty()) {
+          i = k + 1;
+        } else {
+          lines_[k].text = rest;  // the next block begins on this line
+          i = k;
+        }
+        break;
+      }
+      if (isNextBlock(k)) {
+        problem(first, "torn block: it breaks off before its closing line");
+        i = k;
+        return false;
+      }
+      // The typed lines stand one after another in the file, with their line ends between.
+      text = View(text.data(), static_cast<std::size_t>(line.data() + line.size() - text.data()));
+    }
+    entry.text = expanded(text);
+    result_.entries.push_back(std::move(entry));
+    return true;
+  }
+
+  void decideKind() {
+    if (result_.runs.empty() && result_.entries.empty()) {
+      result_.problems.clear();
+      if (bytes_.empty()) {
+        problem(1, "empty file", false);
+      } else {
+        problem(1, "not a labdesk record file");
+      }
+      return;
+    }
+    if (firstHeaderInMaster_) {
+      result_.kind = *firstHeaderInMaster_ ? RecordKind::master : RecordKind::send;
+    } else if (masterSigns_ > 0 || sendSigns_ > 0) {
+      result_.kind = masterSigns_ > 0 ? RecordKind::master : RecordKind::send;
+    } else {
+      // Notes alone: only the notes file ends them at the print zone without a header above.
+      result_.kind = zoneClosings_ > 0 ? RecordKind::notes : RecordKind::master;
+    }
+  }
+
+  View bytes_;
+  std::vector<Line> lines_;
+  ParsedRecordFile result_;
+  int currentRun_ = -1;
+  std::optional<bool> firstHeaderInMaster_;
+  int masterSigns_ = 0;
+  int sendSigns_ = 0;
+  int zoneClosings_ = 0;
+};
+
+}  // namespace
+
+const char* kindName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::master:
+      return "master";
+    case RecordKind::send:
+      return "send";
+    case RecordKind::notes:
+      return "notes";
+  }
+  return "";
+}
+
+const char* kindName(EntryKind kind) {
+  return kind == EntryKind::response ? "response" : "note";
+}
+
+ParsedRecordFile parseRecordFile(std::string_view bytes) {
+  return Reader(bytes).read();
+}
+
+std::string studentFromFileName(std::string_view fileName) {
+  View stem = fileName.substr(std::min(fileName.size(), fileName.find_last_of("/\\") + 1));
+  const auto lower = [](View text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lowered;
+  };
+  if (stem.size() >= 4 && lower(stem.substr(stem.size() - 4)) == ".txt") stem.remove_suffix(4);
+  const std::string lowered = lower(stem);
+  for (const View prefix : {View("masterfile_"), View("notes_"), View("send_")}) {
+    const std::size_t at = lowered.rfind(prefix);
+    if (at == std::string::npos) continue;
+    stem = stem.substr(at + prefix.size());
+    // The send file's name carries the month and the day before the name.
+    if (prefix == "send_" && stem.size() >= 4 &&
+        std::all_of(stem.begin(), stem.begin() + 4, isDigit)) {
+      stem.remove_prefix(4);
+    }
+    break;
+  }
+  std::string name(stem);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  return name;
+}
+
+}  // namespace labdesk::course

@@ -1,0 +1,63 @@
+// Reads a student's record file (master, send or notes) back into its run headers and its
+// response and note blocks, with the layouts the record writers use. The texts come out in
+// UTF-8, the "&#N;" references the writers put for characters Windows-1252 cannot hold turned
+// back into those characters.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labdesk::course {
+
+enum class RecordKind { master, send, notes };
+enum class EntryKind { response, note };
+
+const char* kindName(RecordKind kind);
+const char* kindName(EntryKind kind);
+
+struct RunHeader {
+  std::string noiseLine;
+  std::string name;
+  std::string assignment;  // as written, "001"
+  std::string heading;
+  std::string initials;
+  std::string date;  // mm-dd-yyyy
+  std::string time;  // hh:mm:ss
+  std::size_t line = 0;
+};
+
+struct RecordEntry {
+  EntryKind kind = EntryKind::response;
+  int run = -1;  // index into the file's runs; -1 when no run header precedes it
+  std::optional<double> markerNumber;  // from the master file's marker line
+  std::string questionLine;
+  std::string date;  // a note's own date (mm-dd-yyyy); a response takes its run's
+  std::string time;
+  std::string text;   // line breaks as CR LF, as typed; a note without its prefix
+  std::size_t line = 0;  // the block's first line
+};
+
+struct RecordProblem {
+  std::size_t line = 0;
+  bool error = true;
+  std::string text;
+};
+
+struct ParsedRecordFile {
+  std::optional<RecordKind> kind;  // empty: not a record file
+  std::vector<RunHeader> runs;
+  std::vector<RecordEntry> entries;
+  std::vector<RecordProblem> problems;
+};
+
+// Never throws on any input; what it cannot read becomes a problem with its line.
+ParsedRecordFile parseRecordFile(std::string_view bytes);
+
+// The student a record file is named after ("send_1207Ann_Lee.txt" gives "Ann Lee"): the record
+// files carry the name with its blanks as underscores after their own prefix.
+std::string studentFromFileName(std::string_view fileName);
+
+}  // namespace labdesk::course
