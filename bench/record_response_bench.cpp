@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -128,21 +129,30 @@ void appendDurably(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
-// The blocks one response adds to the master and send files, appended to two files of the
-// same kind in the same folder.
+// What `record` adds to the run's master and send files; appending it again, durably, to the
+// same files is the floor of recording it.
+struct AddedBlocks {
+  AddedBlocks(StartedRun& run, const std::function<void()>& record)
+      : masterPath(run.masterHostPath), sendPath(run.sendHostPath()) {
+    const std::uintmax_t masterBefore = sizeOf(masterPath);
+    const std::uintmax_t sendBefore = sizeOf(sendPath);
+    record();
+    master = tailOf(masterPath, masterBefore);
+    send = tailOf(sendPath, sendBefore);
+  }
+  void appendAgain() const {
+    appendDurably(masterPath, master);
+    appendDurably(sendPath, send);
+  }
+
+  std::string masterPath, sendPath, master, send;
+};
+
+// The blocks one response adds to the master and send files, appended to the same files.
 void BM_AppendFloor(benchmark::State& state) {
   StartedRun run;
-  const std::string sendPath = run.sendHostPath();
-  const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
-  const std::uintmax_t sendBefore = sizeOf(sendPath);
-  run.recordResponse();
-  const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
-  const std::string sendBlock = tailOf(sendPath, sendBefore);
-
-  for (auto _ : state) {
-    appendDurably(run.masterHostPath, masterBlock);
-    appendDurably(sendPath, sendBlock);
-  }
+  const AddedBlocks blocks(run, [&] { run.recordResponse(); });
+  for (auto _ : state) blocks.appendAgain();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AppendFloor)->UseRealTime();
@@ -152,21 +162,14 @@ BENCHMARK(BM_AppendFloor)->UseRealTime();
 // fsync to each file, measured beside it in the same loop.
 void BM_RecordResponse(benchmark::State& state) {
   StartedRun run;
-  const std::string sendPath = run.sendHostPath();
-  const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
-  const std::uintmax_t sendBefore = sizeOf(sendPath);
-  run.recordResponse();
-  const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
-  const std::string sendBlock = tailOf(sendPath, sendBefore);
-
+  const AddedBlocks blocks(run, [&] { run.recordResponse(); });
   bench::AgainstFloor timing;
   for (auto _ : state) {
     const bench::Clock::time_point start = bench::Clock::now();
     run.recordResponse();
     const double seconds = bench::secondsSince(start);
     const bench::Clock::time_point floorStart = bench::Clock::now();
-    appendDurably(run.masterHostPath, masterBlock);
-    appendDurably(sendPath, sendBlock);
+    blocks.appendAgain();
     timing.add(state, seconds, bench::secondsSince(floorStart));
   }
   if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
@@ -178,23 +181,20 @@ BENCHMARK(BM_RecordResponse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // window beside the floor: the same blocks appended durably to the same two files.
 void BM_RecordLargeResponse(benchmark::State& state) {
   StartedRun run;
-  const std::string sendPath = run.sendHostPath();
   const std::u16string answer =
       bench::answerText(static_cast<std::size_t>(state.range(0)) * bench::kMegabyte, 1);
   bench::AgainstFloor timing;
   for (auto _ : state) {
-    const std::uintmax_t masterBefore = sizeOf(run.masterHostPath);
-    const std::uintmax_t sendBefore = sizeOf(sendPath);
-    run.platform.setBoxText(TextBox::answer, answer);
-    bench::Clock::time_point start = bench::Clock::now();
-    run.window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
-    const double seconds = bench::secondsSince(start);
-    const std::string masterBlock = tailOf(run.masterHostPath, masterBefore);
-    const std::string sendBlock = tailOf(sendPath, sendBefore);
-    start = bench::Clock::now();
-    appendDurably(run.masterHostPath, masterBlock);
-    appendDurably(sendPath, sendBlock);
-    timing.add(state, seconds, bench::secondsSince(start));
+    double seconds = 0;
+    const AddedBlocks blocks(run, [&] {
+      run.platform.setBoxText(TextBox::answer, answer);
+      const bench::Clock::time_point start = bench::Clock::now();
+      run.window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
+      seconds = bench::secondsSince(start);
+    });
+    const bench::Clock::time_point floorStart = bench::Clock::now();
+    blocks.appendAgain();
+    timing.add(state, seconds, bench::secondsSince(floorStart));
   }
   if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
   timing.report(state);

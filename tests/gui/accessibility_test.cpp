@@ -56,12 +56,7 @@ class AccessibilityTest : public QtPlatformTest {
  protected:
   AccessibilityTest() {
     platform.connectHandlers(form);
-    ModalDriver driver({typeAndAccept("Enter 1 for home user, 2 for TOLMAR LAN user", "1"),
-                        typeAndAccept("Your full name:  ", "Ann Lee"),
-                        typeAndAccept("Your initials (use all 3 initials and always use the same "
-                                      "three initials when submitting work):  ",
-                                      "AL"),
-                        typeAndAccept("Assignment Number:  ", "1")});
+    ModalDriver driver(answerStartUp());
     platform.runHandler(form, kLoadHandler);
     window.show();
     QApplication::setActiveWindow(&window);

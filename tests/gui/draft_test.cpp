@@ -78,18 +78,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kPlacePrompt = "Enter 1 for home user, 2 for TOLMAR LAN user";
-const QString kNamePrompt = "Your full name:  ";
-const QString kInitialsPrompt =
-    "Your initials (use all 3 initials and always use the same three initials when submitting "
-    "work):  ";
-const QString kAssignmentPrompt = "Assignment Number:  ";
-
-std::vector<ModalDriver::Step> startUpSteps() {
-  return {typeAndAccept(kPlacePrompt, "1"), typeAndAccept(kNamePrompt, "Ann Lee"),
-          typeAndAccept(kInitialsPrompt, "AL"), typeAndAccept(kAssignmentPrompt, "1")};
-}
-
 const std::string kDraftName = draftFileName(u"Ann Lee", u"001");
 
 std::optional<std::string> contentOf(const fs::path& path) {
@@ -196,7 +184,7 @@ class DraftWindowTest : public QtPlatformTest {
   DraftWindowTest() { platform.connectHandlers(form); }
 
   void startUp(std::vector<ModalDriver::Step> afterwards = {}) {
-    std::vector<ModalDriver::Step> steps = startUpSteps();
+    std::vector<ModalDriver::Step> steps = answerStartUp();
     steps.insert(steps.end(), afterwards.begin(), afterwards.end());
     ModalDriver driver(std::move(steps));
     platform.runHandler(form, kLoadHandler);
@@ -254,7 +242,7 @@ TEST(DraftChild, TypesAndWaitsToBeKilled) {
   cmd_pend_exp form(platform);
   platform.connectHandlers(form);
   {
-    ModalDriver driver(startUpSteps());
+    ModalDriver driver(answerStartUp());
     platform.runHandler(form, kLoadHandler);
   }
   platform.mainWindow().show();
@@ -320,7 +308,7 @@ TEST_P(DraftAfterAKill, IsOfferedBackAtTheNextStart) {
   QtPlatform platform({rootPath + "/data", [&] { ++ends; }, rootPath + "/drafts"});
   cmd_pend_exp form(platform);
   platform.connectHandlers(form);
-  std::vector<ModalDriver::Step> steps = startUpSteps();
+  std::vector<ModalDriver::Step> steps = answerStartUp();
   steps.push_back([yes](QWidget& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);
     ASSERT_NE(box, nullptr) << dialog.metaObject()->className();

@@ -61,6 +61,15 @@ ModalDriver::Step cancelInput(QString prompt) {
   };
 }
 
+std::vector<ModalDriver::Step> answerStartUp(const QString& assignment) {
+  return {typeAndAccept("Enter 1 for home user, 2 for TOLMAR LAN user", "1"),
+          typeAndAccept("Your full name:  ", "Ann Lee"),
+          typeAndAccept("Your initials (use all 3 initials and always use the same three initials "
+                        "when submitting work):  ",
+                        "AL"),
+          typeAndAccept("Assignment Number:  ", assignment)};
+}
+
 ModalDriver::Step acknowledgeMessage(QString text) {
   return [text](QWidget& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);

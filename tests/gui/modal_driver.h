@@ -21,6 +21,8 @@ class ModalDriver : public DialogDriver {
 ModalDriver::Step typeAndAccept(QString prompt, QString answer);
 // The same input box, answered with Cancel.
 ModalDriver::Step cancelInput(QString prompt);
+// The four start-up input boxes, answered: at home, "Ann Lee", "AL" and the assignment.
+std::vector<ModalDriver::Step> answerStartUp(const QString& assignment = "1");
 // A message box titled "labdesk" showing `text` with one OK button and no icon: clicks OK.
 ModalDriver::Step acknowledgeMessage(QString text);
 

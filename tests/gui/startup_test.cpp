@@ -25,21 +25,12 @@
 namespace labdesk::testing {
 namespace {
 
-const QString kPlacePrompt = "Enter 1 for home user, 2 for TOLMAR LAN user";
-const QString kNamePrompt = "Your full name:  ";
-const QString kInitialsPrompt =
-    "Your initials (use all 3 initials and always use the same three initials when submitting "
-    "work):  ";
-const QString kAssignmentPrompt = "Assignment Number:  ";
-
 class WholeRunTest : public QtPlatformTest {
  protected:
   WholeRunTest() { platform.connectHandlers(form); }
 
   void startUp(const QString& assignment, std::vector<ModalDriver::Step> afterwards = {}) {
-    std::vector<ModalDriver::Step> steps{
-        typeAndAccept(kPlacePrompt, "1"), typeAndAccept(kNamePrompt, "Ann Lee"),
-        typeAndAccept(kInitialsPrompt, "AL"), typeAndAccept(kAssignmentPrompt, assignment)};
+    std::vector<ModalDriver::Step> steps = answerStartUp(assignment);
     steps.insert(steps.end(), afterwards.begin(), afterwards.end());
     ModalDriver driver(std::move(steps));
     platform.runHandler(form, kLoadHandler);
