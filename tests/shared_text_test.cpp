@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,44 @@ TEST(NewestFirstText, KeepsEveryTextItHandedOut) {
   EXPECT_TRUE(history.text() == u"<Q>newer" + expected);
   EXPECT_TRUE(copy.text() == u"<Q>other" + expected);
   EXPECT_EQ(history.size(), expected.size() + 8);
+}
+
+// The history after a question is the new entry in front of what the box shows from its start; the
+// same characters in other blocks, or a box that goes another way before the history ends, are not.
+TEST(SharedText, RunsIntoTheStartOfATextOnlyWhereBothShareTheirBlocks) {
+  NewestFirstText history;
+  for (int i = 0; i < 3000; ++i) {
+    history.prepend(u"<A>", std::u16string(700, static_cast<char16_t>(u'a' + i % 26)));
+  }
+  const SharedText before = history.text();
+  history.prepend(u"<Q>", u"newest");
+  const SharedText after = history.text();
+  SharedText shown = before;
+  shown += u"the question";
+  SharedText edited = before.slice(0, 1'000'000);
+  edited += u"typed";
+  edited += before.slice(1'000'000, before.size());
+  SharedText longer = after;
+  longer += u"!";
+
+  const struct {
+    const char* name;
+    const SharedText& text;
+    const SharedText& other;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {"the entry in front of the box", after, shown, 9},
+      {"the entry in front of the history", after, before, 9},
+      {"the history unchanged", before, before, 0},
+      {"the box cut short of the history", after, before.slice(0, before.size() - 1), {}},
+      {"the box edited", after, edited, {}},
+      {"the same characters copied", after, SharedText(shown.str()), {}},
+      {"the box not from the history's start", after, before.slice(1, before.size()), 10},
+      {"a text running past the box", longer, shown, {}},
+  };
+  for (const auto& [name, text, other, expected] : cases) {
+    EXPECT_EQ(text.runsIntoStartOf(other), expected) << name;
+  }
 }
 
 }  // namespace

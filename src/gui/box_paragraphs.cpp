@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVariant>
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -140,10 +141,6 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
   if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
 }
 
-int asSourceOffset(qsizetype offset) {
-  return offset >= 0 && offset <= INT_MAX ? static_cast<int>(offset) : -1;
-}
-
 // The doubled and single line breaks of `text` as one '\n' each.
 QString withNewlines(std::u16string_view text) {
   QString result;
@@ -163,33 +160,33 @@ QString withNewlines(std::u16string_view text) {
 }  // namespace
 
 void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
-  const QTextDocument& document = *cursor.document();
-  const QTextBlock lastParagraph = document.lastBlock();
-  const int lastStart = lastParagraph.position();
-  const QString lastText = lastParagraph.text();
-  const EditorText laidOut = layOut(lastText, more);
+  const QTextBlock paragraph = cursor.block();
+  const QTextBlock following = paragraph.next();
+  const int paragraphStart = paragraph.position();
+  const QString paragraphText = paragraph.text();
+  const EditorText laidOut = layOut(paragraphText, more);
   // Nothing already shown is taken out, as text taken out of the editor is only reclaimed by
   // copying all of it.
   int inserted = 0;
   for (const qsizetype start : laidOut.softBreaks) {
-    if (start >= lastText.size()) break;
-    cursor.setPosition(lastStart + static_cast<int>(start) + inserted++);
+    if (start >= paragraphText.size()) break;
+    cursor.setPosition(paragraphStart + static_cast<int>(start) + inserted++);
     cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
   }
-  cursor.movePosition(QTextCursor::End);
-  insertLaidOut(cursor, laidOut, lastText.size());
+  cursor.setPosition(paragraphStart + static_cast<int>(paragraphText.size()) + inserted);
+  insertLaidOut(cursor, laidOut, paragraphText.size());
 
-  // Each paragraph from the last one on records where in the box's text it begins; those begun
-  // inside the paragraph that was last are not known.
+  // Each paragraph from the one appended to on records where in the box's text it begins; those
+  // begun inside the text that paragraph held are not known.
   int softBreaks = 0;
-  for (QTextBlock block = document.findBlock(lastStart); block.isValid(); block = block.next()) {
-    if (block.position() == lastStart) {
-      if (lastText.isEmpty()) block.setUserState(asSourceOffset(moreOffset));
+  for (QTextBlock block = paragraph; block.isValid() && block != following; block = block.next()) {
+    if (block == paragraph) {
+      if (paragraphText.isEmpty()) setSourceOffset(block, moreOffset);
       continue;
     }
     if (beginsAtSoftBreak(block)) ++softBreaks;
-    const qsizetype offset = laidOut.offsetOf(block.position() - lastStart - softBreaks);
-    block.setUserState(offset < 0 || moreOffset < 0 ? -1 : asSourceOffset(moreOffset + offset));
+    const qsizetype offset = laidOut.offsetOf(block.position() - paragraphStart - softBreaks);
+    setSourceOffset(block, offset < 0 || moreOffset < 0 ? -1 : moreOffset + offset);
   }
 }
 
@@ -286,12 +283,35 @@ std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end,
   return textBetween(document, first.position(), to, u"\r\n", starts);
 }
 
-int sourceOffset(const QTextBlock& block) {
-  return block.userState();
+namespace {
+
+// The source offsets are kept less the document's base, so that text put in front of the box's
+// text moves them all at once; what is kept is never -1, which marks a paragraph not known.
+constexpr const char* kSourceBaseProperty = "labdeskSourceBase";
+
+qsizetype sourceBase(const QTextDocument& document) {
+  return document.property(kSourceBaseProperty).value<qsizetype>();
 }
 
-void setSourceOffset(QTextBlock block, std::size_t offset) {
-  block.setUserState(offset <= INT_MAX ? static_cast<int>(offset) : -1);
+}  // namespace
+
+int sourceOffset(const QTextBlock& block) {
+  const int kept = block.userState();
+  if (kept == -1) return -1;
+  const qsizetype offset = sourceBase(*block.document()) + kept + (kept < -1 ? 1 : 0);
+  return offset >= 0 && offset <= INT_MAX ? static_cast<int>(offset) : -1;
+}
+
+void setSourceOffset(QTextBlock block, qsizetype offset) {
+  qsizetype kept = offset - sourceBase(*block.document());
+  if (kept < 0) --kept;
+  block.setUserState(offset >= 0 && offset <= INT_MAX && kept >= INT_MIN && kept <= INT_MAX
+                         ? static_cast<int>(kept)
+                         : -1);
+}
+
+void moveSourceOffsets(QTextDocument& document, qsizetype by) {
+  document.setProperty(kSourceBaseProperty, QVariant::fromValue(sourceBase(document) + by));
 }
 
 std::u16string readerText(const QTextDocument& document, int from, int to) {

@@ -32,7 +32,7 @@ bool beginsAtSoftBreak(const QTextBlock& block);
 // Whether text typed with this format would be taken for a soft break.
 bool isSoftBreakFormat(const QTextCharFormat& format);
 
-// Shows `more` after the editor's text, at the cursor's document's end. When the last
+// Shows `more` at the end of the cursor's paragraph, and leaves the cursor after it. When the
 // paragraph's line grows too long, soft breaks go into it. `moreOffset` is where `more` begins in
 // the box's text, -1 when not known.
 void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset = -1);
@@ -58,7 +58,9 @@ std::u16string fromEditorBlocks(const QTextBlock& first, const QTextBlock& end,
 // by an edit since; -1 when not known.
 int sourceOffset(const QTextBlock& block);
 // Records where the paragraph begins in the box's text (-1: not known).
-void setSourceOffset(QTextBlock block, std::size_t offset);
+void setSourceOffset(QTextBlock block, qsizetype offset);
+// Moves where every paragraph begins in the box's text by `by`, at no cost per paragraph.
+void moveSourceOffsets(QTextDocument& document, qsizetype by);
 
 // The box's text as a reader takes it in (a screen reader, a copy): '\n' between lines, nothing
 // at soft breaks. Offsets count its characters; positions are the editor's.

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gui/box_paragraphs.h"
@@ -78,7 +79,8 @@ SharedText BoxText::withEditsReadBack() const {
     std::size_t index = 0;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
       // Each paragraph read has its start; one not read, were there any, is not known.
-      setSourceOffset(block, index < starts.size() ? prefix + starts[index++] : SIZE_MAX);
+      setSourceOffset(
+          block, index < starts.size() ? static_cast<qsizetype>(prefix + starts[index++]) : -1);
     }
     shown_ = text;
     editedFrom_ = editedTo_ = -1;
@@ -97,15 +99,77 @@ SharedText BoxText::withEditsReadBack() const {
 
 void BoxText::setText(const SharedText& text) {
   settingText_ = true;
-  edit_.setPlainText(QString());
-  shown_ = SharedText();
-  editedFrom_ = editedTo_ = -1;
+  if (!showAgain(text)) {
+    edit_.setPlainText(QString());
+    shown_ = SharedText();
+    editedFrom_ = editedTo_ = -1;
+    appendToShown(text);
+  }
   editedReadBack_ = false;
   edited_ = SharedText();
-  appendToShown(text);
   showFromStart();
   settingText_ = false;
   shown_ = text;
+}
+
+bool BoxText::showAgain(const SharedText& text) {
+  if (editedFrom_ >= 0) return false;
+  const std::optional<std::size_t> inFront = text.runsIntoStartOf(shown_);
+  if (!inFront || *inFront == text.size()) return false;
+  const std::size_t kept = text.size() - *inFront;
+  QTextDocument& document = *edit_.document();
+  // The last paragraph that begins in what is kept, where known; it is laid out again up to the
+  // end of what is kept.
+  QTextBlock last = document.lastBlock();
+  if (kept < shown_.size()) {
+    while (last.isValid() &&
+           (sourceOffset(last) < 0 || static_cast<std::size_t>(sourceOffset(last)) >= kept)) {
+      last = last.previous();
+    }
+    if (!last.isValid()) return false;
+  }
+
+  const bool undoRedo = document.isUndoRedoEnabled();
+  document.setUndoRedoEnabled(false);
+  QTextCursor cursor(&document);
+  if (kept < shown_.size()) {
+    // Apart from the change at the start, so that the editor lays out only the two changes.
+    const std::size_t lastOffset = static_cast<std::size_t>(sourceOffset(last));
+    cursor.beginEditBlock();
+    cursor.setPosition(last.position());
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    showPieces(cursor, shown_.slice(lastOffset, kept), lastOffset,
+               lastOffset > 0 && shown_.slice(lastOffset - 1, lastOffset).back() == u'\r');
+    cursor.endEditBlock();
+  }
+
+  // The new text goes in front, laid out together with the first paragraph, up to the first line
+  // break or soft break whose place is known; what follows moves by what went in front.
+  QTextBlock next = document.begin().next();
+  while (next.isValid() && sourceOffset(next) < 0) next = next.next();
+  std::size_t firstParagraphEnd = kept;
+  int firstParagraphPosition = document.characterCount() - 1;
+  if (next.isValid()) {
+    firstParagraphEnd = static_cast<std::size_t>(sourceOffset(next));
+    firstParagraphPosition = next.position() - 1;
+    if (!beginsAtSoftBreak(next)) {
+      const std::u16string lineBreak =
+          shown_.slice(firstParagraphEnd >= 2 ? firstParagraphEnd - 2 : 0, firstParagraphEnd).str();
+      firstParagraphEnd -=
+          std::min<std::size_t>(lineBreak.ends_with(u"\r\n") ? 2 : 1, firstParagraphEnd);
+    }
+  }
+  cursor.beginEditBlock();
+  cursor.setPosition(0);
+  cursor.setPosition(firstParagraphPosition, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  moveSourceOffsets(document, static_cast<qsizetype>(*inFront));
+  showPieces(cursor, text.slice(0, *inFront + firstParagraphEnd), 0, false);
+  cursor.endEditBlock();
+  document.clearUndoRedoStacks();
+  document.setUndoRedoEnabled(undoRedo);
+  return true;
 }
 
 void BoxText::append(const SharedText& more) {
@@ -129,26 +193,30 @@ void BoxText::appendToShown(const SharedText& more) {
     const bool undoRedo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    // In pieces, so that a text of many megabytes is never held twice more while it is shown.
-    bool afterCarriageReturn = !shown_.empty() && shown_.back() == u'\r';
-    std::size_t offset = shown_.size();
-    SharedText::Reader reader(more);
-    for (std::u16string_view piece; !(piece = reader.next(kPieceCharacters)).empty();) {
-      const std::size_t pieceEnd = offset + piece.size();
-      // A CR LF split between two pieces: the CR has broken the line already.
-      if (afterCarriageReturn && piece.front() == u'\n') {
-        piece.remove_prefix(1);
-        ++offset;
-      }
-      afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
-      if (!piece.empty()) appendPiece(cursor, piece, static_cast<qsizetype>(offset));
-      offset = pieceEnd;
-    }
+    showPieces(cursor, more, shown_.size(), !shown_.empty() && shown_.back() == u'\r');
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoRedo);
   }
   if (belowView) emit layout->documentSizeChanged(layout->documentSize());
+}
+
+void BoxText::showPieces(QTextCursor& cursor, const SharedText& more, std::size_t offset,
+                         bool afterCarriageReturn) {
+  // In pieces, so that a text of many megabytes is never held twice more while it is shown.
+  SharedText::Reader reader(more);
+  for (std::u16string_view piece; !(piece = reader.next(kPieceCharacters)).empty();) {
+    const std::size_t pieceEnd = offset + piece.size();
+    // A CR LF split between two pieces: the CR has broken the line already.
+    if (afterCarriageReturn && piece.front() == u'\n') {
+      piece.remove_prefix(1);
+      ++offset;
+    }
+    afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
+    if (!piece.empty()) appendPiece(cursor, piece, static_cast<qsizetype>(offset));
+    offset = pieceEnd;
+  }
 }
 
 bool BoxText::lastParagraphBelowView() const {

@@ -7,6 +7,7 @@
 #include "text/shared_text.h"
 
 class QPlainTextEdit;
+class QTextCursor;
 
 namespace labdesk {
 
@@ -18,7 +19,8 @@ class BoxText : public QObject {
 
   // Costs what the user has edited since it was last asked for, not what the box holds.
   SharedText text() const;
-  // Replaces the box's text.
+  // Replaces the box's text. Costs what changed where the new text is text put in front of what
+  // the box shows from its start and the user has not edited the box.
   void setText(const SharedText& text);
   // Puts `more` after the box's text. Costs what it adds, however much the box holds, and
   // whatever the user has edited.
@@ -32,6 +34,14 @@ class BoxText : public QObject {
   void noteChange(int from, int removed, int added);
   // Puts `more` after the text shown, which is `shown_` where the user has not edited it.
   void appendToShown(const SharedText& more);
+  // Shows `text` where it is text put in front of a part of `shown_` from its start: what is
+  // shown after that part goes, the new text goes in front, and the rest stays laid out. False,
+  // having changed nothing, where it is not or the user has edited the box.
+  bool showAgain(const SharedText& text);
+  // Lays `more` out at the end of the cursor's paragraph, `offset` being where it begins in the
+  // box's text, `afterCarriageReturn` whether the character before it there is a CR.
+  static void showPieces(QTextCursor& cursor, const SharedText& more, std::size_t offset,
+                         bool afterCarriageReturn);
   // `shown_` with what lies between the edits' first and last position read from the editor.
   SharedText withEditsReadBack() const;
   void showFromStart();

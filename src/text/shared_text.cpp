@@ -163,6 +163,45 @@ bool operator==(const SharedText& a, std::u16string_view b) {
   return true;
 }
 
+std::optional<std::size_t> SharedText::runsIntoStartOf(const SharedText& other) const {
+  if (other.empty()) return size_;
+  const Segment& start = other.segments_.front();
+  std::size_t segmentStart = 0;
+  for (std::size_t first = 0; first < segments_.size(); ++first) {
+    const Segment& segment = segments_[first];
+    const std::size_t length = segment.end - segment.begin;
+    if (segment.block == start.block && segment.begin <= start.begin && start.begin < segment.end) {
+      // Both walked on together from here, place by place, up to this text's end.
+      std::size_t mine = first;
+      std::size_t at = start.begin;
+      std::size_t theirs = 0;
+      std::size_t theirAt = start.begin;
+      bool same = true;
+      while (same && mine < segments_.size()) {
+        const Segment& here = segments_[mine];
+        if (at == here.end) {
+          if (++mine < segments_.size()) at = segments_[mine].begin;
+          continue;
+        }
+        if (theirs < other.segments_.size() && theirAt == other.segments_[theirs].end) {
+          if (++theirs < other.segments_.size()) theirAt = other.segments_[theirs].begin;
+          continue;
+        }
+        same = theirs < other.segments_.size() && here.block == other.segments_[theirs].block &&
+               at == theirAt;
+        if (same) {
+          const std::size_t step = std::min(here.end - at, other.segments_[theirs].end - theirAt);
+          at += step;
+          theirAt += step;
+        }
+      }
+      if (same) return segmentStart + (start.begin - segment.begin);
+    }
+    segmentStart += length;
+  }
+  return std::nullopt;
+}
+
 std::u16string_view SharedText::Reader::next(std::size_t longest) {
   for (; segment_ < text_.segments_.size(); ++segment_, offset_ = 0) {
     const Segment& segment = text_.segments_[segment_];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,11 @@ class SharedText {
   SharedText& operator+=(const char16_t* more) { return *this += std::u16string_view(more); }
 
   friend bool operator==(const SharedText& a, std::u16string_view b);
+
+  // Where this text runs on into the start of `other`: the least offset from which the rest of
+  // this text is `other`'s first characters, lying in the same places of the same blocks, so that
+  // no character is read. None when no such place is found.
+  std::optional<std::size_t> runsIntoStartOf(const SharedText& other) const;
 
   // Reads a text from its start in runs of consecutive characters.
   class Reader {

@@ -651,3 +651,130 @@ TEST_F(EditedBoxTest, AnAnswerTypedOnReadsBackAfterEveryRead) {
 
 }  // namespace
 }  // namespace labdesk::testing
+
+namespace labdesk::testing {
+namespace {
+
+// Marks a paragraph, so that a test sees whether the box kept it or laid its text out anew.
+class KeptParagraph : public QTextBlockUserData {};
+
+// "display everything" after a question: the history, the new entry in front of what the box
+// showed, is shown by changing only the start and the end of the box.
+class ShownAgainTest : public EditedBoxTest {
+ protected:
+  // A history of tagged questions and answers, newest first, one of them marked "@middle".
+  static NewestFirstText historyOf(const std::u16string& oldest, const std::u16string& newest) {
+    NewestFirstText history;
+    history.prepend(oldest, u"");
+    for (int entry = 0; entry < 300; ++entry) {
+      history.prepend(u" <-<-<-<-  Q/A:   ", longLine(100 + static_cast<std::size_t>(entry) % 300));
+      std::u16string answer = entry == 150 ? u"@middle " : u"";
+      for (int line = 0; line < entry % 5; ++line) answer += longLine(60) + u"\r\n";
+      history.prepend(u" YOUR ANSWER  ->->->->  ", answer);
+    }
+    history.prepend(newest, u"");
+    return history;
+  }
+
+  // Marks the paragraph holding `marker`.
+  void markParagraphOf(const QString& marker) {
+    QTextBlock block = window.textEdit(TextBox::question)
+                           .document()
+                           ->findBlock(positionOf(TextBox::question, marker));
+    block.setUserData(new KeptParagraph);
+  }
+
+  bool keptParagraphOf(const QString& marker) {
+    const QTextBlock block = window.textEdit(TextBox::question)
+                                 .document()
+                                 ->findBlock(positionOf(TextBox::question, marker));
+    return dynamic_cast<KeptParagraph*>(block.userData()) != nullptr;
+  }
+};
+
+struct ShownAgain {
+  const char* name;
+  std::u16string oldest;    // the history's oldest text
+  std::u16string newest;    // its newest, in front of the entries
+  std::u16string question;  // what the next-question click appends to the box
+  std::u16string entry;     // what the click puts in front of the history
+};
+
+// The box then shows, reads back and copies exactly the new history, edits read back in their
+// place after it, and the text grows by appends as before.
+TEST_F(ShownAgainTest, TheHistoryShownAgainReadsBackExactly) {
+  const ShownAgain cases[] = {
+      {"a question on the history's first line", u"", u"", u"next question", u"@new entry"},
+      {"CR LF split between the history and the question", u"\r", u"", u"\nnext", u"@new\r\n"},
+      {"CR LF split between the new entry and the history", u"", u"\nnewest", u"q", u"@new\r"},
+      {"a question of many paragraphs", u"old\r\n", u"", longLine(9'000) + u"\r\nend",
+       u"@new " + longLine(3'000)},
+      {"a long line at the history's start", u"", longLine(7'000) + u"\r\n", u"q\r\n",
+       u"@new\r\n\r\n"},
+      {"a long new entry", u"", u"", u"q", u"@new\r\n" + longLine(150'000) + u"\r\nend\r\n"},
+      {"nothing new", u"", u"", u"", u"@new"},
+  };
+  for (const ShownAgain& again : cases) {
+    SCOPED_TRACE(again.name);
+    NewestFirstText history = historyOf(again.oldest, again.newest);
+    platform.setBoxText(TextBox::question, history.text());
+    platform.appendBoxText(TextBox::question, again.question);
+    markParagraphOf("@middle");
+    history.prepend(again.entry, u"");
+    platform.setBoxText(TextBox::question, history.text());
+    std::u16string expected = history.text().str();
+    expectShortParagraphsShowing(TextBox::question, expected);
+    EXPECT_TRUE(keptParagraphOf("@middle"));
+    EXPECT_EQ(window.textEdit(TextBox::question).textCursor().position(), 0);
+
+    for (const char16_t* marker : {u"@new", u"@middle"}) {
+      placeCursor(TextBox::question,
+                  positionOf(TextBox::question, QString::fromStdU16String(marker)));
+      type(TextBox::question, Qt::Key_X, "X");
+      expected.insert(expected.find(marker), u"X");
+      EXPECT_EQ(differenceOf(platform.boxText(TextBox::question), expected), "");
+    }
+    for (const std::u16string_view more : {u"\nappended", u"\r", u"\nlast"}) {
+      platform.appendBoxText(TextBox::question, more);
+      expected += more;
+    }
+    expectShortParagraphsShowing(TextBox::question, expected);
+  }
+}
+
+// What the student has edited and not yet had read back is never laid out from the history's
+// paragraphs: the box is shown anew, exactly.
+TEST_F(ShownAgainTest, AnEditedBoxIsShownAnew) {
+  NewestFirstText history = historyOf(u"", u"");
+  platform.setBoxText(TextBox::question, history.text());
+  platform.appendBoxText(TextBox::question, u"the next question");
+  markParagraphOf("@middle");
+  placeCursor(TextBox::question, positionOf(TextBox::question, "@middle"));
+  type(TextBox::question, Qt::Key_X, "X");
+  history.prepend(u"the new entry ", u"");
+  platform.setBoxText(TextBox::question, history.text());
+  expectShortParagraphsShowing(TextBox::question, history.text().str());
+  EXPECT_FALSE(keptParagraphOf("@middle"));
+}
+
+}  // namespace
+}  // namespace labdesk::testing
+
+namespace labdesk::testing {
+namespace {
+
+// A text is shown in pieces; a CR LF split between two of them, ending a long paragraph, breaks
+// the line once, and an edit in the paragraphs after it reads back with both characters.
+TEST_F(EditedBoxTest, AnEditAfterACrLfSplitBetweenPiecesReadsBack) {
+  const std::u16string text =
+      longLine(65'535, false) + u"\r\n" + longLine(3'000, false) + u"@here" + longLine(10);
+  platform.setBoxText(TextBox::question, text);
+  placeCursor(TextBox::question, positionOf(TextBox::question, "@here"));
+  type(TextBox::question, Qt::Key_X, "X");
+  std::u16string expected = text;
+  expected.insert(expected.find(u"@here"), u"X");
+  expectShortParagraphsShowing(TextBox::question, expected);
+}
+
+}  // namespace
+}  // namespace labdesk::testing
