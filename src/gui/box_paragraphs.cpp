@@ -75,6 +75,24 @@ qsizetype nextParagraphStart(const QString& text, qsizetype start, qsizetype lon
   return position;
 }
 
+// Whether the editor may end a line or a paragraph at `character`: all characters from CR down
+// and from the paragraph separator up, in one comparison.
+bool mayEndLineOrParagraph(char16_t character) {
+  return static_cast<char16_t>(character - u'\x0e') >= u'\u2029' - u'\x0e';
+}
+
+// The first character from `at` on where a line or a paragraph may end, else `end`. Most text has
+// none for hundreds of characters, so they are looked at eight at a time.
+const char16_t* nextLineOrParagraphEnd(const char16_t* at, const char16_t* end) {
+  for (; end - at >= 8; at += 8) {
+    bool any = false;
+    for (int i = 0; i < 8; ++i) any |= mayEndLineOrParagraph(at[i]);
+    if (any) break;
+  }
+  while (at != end && !mayEndLineOrParagraph(*at)) ++at;
+  return at;
+}
+
 // `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
 // CR and a lone LF each break the line, as the editor has always shown them: with a line
 // separator while the paragraph is short, else by ending it. The layout depends on the text
@@ -98,9 +116,8 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more,
 
   const char16_t* const end = more.data() + more.size();
   const char16_t* run = more.data();
-  for (const char16_t* at = run; at != end; ++at) {
+  for (const char16_t* at = run; (at = nextLineOrParagraphEnd(at, end)) != end; ++at) {
     const char16_t character = *at;
-    if (character > u'\r' && character < u'\u2029') continue;
     if (character == u'\r' || character == u'\n') {
       append(run, at);
       breakLongParagraph();
@@ -132,13 +149,17 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
   const QTextCharFormat plain;
   const QTextCharFormat softBreak = softBreakFormat();
   const QTextBlockFormat paragraph = cursor.blockFormat();
+  // The document copies what it is given: the parts are not copied first.
+  const auto part = [&](qsizetype start, qsizetype length) {
+    return QString::fromRawData(laidOut.text.constData() + start, length);
+  };
   for (const qsizetype start : laidOut.softBreaks) {
     if (start < from) continue;
-    if (start > from) cursor.insertText(laidOut.text.sliced(from, start - from), plain);
+    if (start > from) cursor.insertText(part(from, start - from), plain);
     cursor.insertBlock(paragraph, softBreak);
     from = start;
   }
-  if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
+  if (from < laidOut.text.size()) cursor.insertText(part(from, laidOut.text.size() - from), plain);
 }
 
 // The doubled and single line breaks of `text` as one '\n' each.
@@ -178,15 +199,15 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOf
 
   // Each paragraph from the one appended to on records where in the box's text it begins; those
   // begun inside the text that paragraph held are not known.
+  if (paragraphText.isEmpty()) setSourceOffset(paragraph, moreOffset);
   int softBreaks = 0;
-  for (QTextBlock block = paragraph; block.isValid() && block != following; block = block.next()) {
-    if (block == paragraph) {
-      if (paragraphText.isEmpty()) setSourceOffset(block, moreOffset);
-      continue;
-    }
+  int position = paragraphStart + paragraph.length();
+  for (QTextBlock block = paragraph.next(); block.isValid() && block != following;
+       block = block.next()) {
     if (beginsAtSoftBreak(block)) ++softBreaks;
-    const qsizetype offset = laidOut.offsetOf(block.position() - paragraphStart - softBreaks);
+    const qsizetype offset = laidOut.offsetOf(position - paragraphStart - softBreaks);
     setSourceOffset(block, offset < 0 || moreOffset < 0 ? -1 : moreOffset + offset);
+    position += block.length();
   }
 }
 
