@@ -39,7 +39,9 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
   using namespace record;
   // The file's lines run together, and they follow whatever entryText already held: the display
   // has always shown the notes that way. Other failures go to the dispatcher.
-  std::u16string notes;
+  // Kept as a shared text: a notes file of megabytes is neither copied as it grows nor again as it
+  // goes after entryText.
+  SharedText notes;
   FileTable notesFile(platform.hostFiles());
   try {
     notesFile.open(kNotesFile, notesFileName, FileMode::input);

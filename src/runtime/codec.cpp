@@ -1,6 +1,7 @@
 // Windows-1252 as a bijection on bytes, with character references for what it cannot hold.
 #include "runtime/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -96,9 +97,15 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
 }
 
 std::u16string decodeWindows1252(std::string_view bytes) {
-  std::u16string text;
-  text.reserve(bytes.size());
-  for (const char byte : bytes) text += charFromByte(static_cast<unsigned char>(byte));
+  // A notes file of megabytes is read here: straight into room made for it.
+  std::u16string text(bytes.size(), u'\0');
+  std::transform(bytes.begin(), bytes.end(), text.begin(),
+                 [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
+  // Only the bytes 0x80-0x9F stand for other characters.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80 && byte <= 0x9F) text[i] = kHighControlRow[byte - 0x80];
+  }
   return text;
 }
 
@@ -107,7 +114,12 @@ std::u16string expandCharacterReferences(std::u16string_view text) {
   expanded.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == u'&' && i + 2 < text.size() && text[i + 1] == u'#') {
+    // What lies before the next '&' is taken as it is, a run at a time.
+    const std::size_t ampersand = std::min(text.find(u'&', i), text.size());
+    expanded.append(text.substr(i, ampersand - i));
+    i = ampersand;
+    if (i == text.size()) break;
+    if (i + 2 < text.size() && text[i + 1] == u'#') {
       std::size_t end = i + 2;
       char32_t code = 0;
       while (end < text.size() && end - i - 2 < 8 && text[end] >= u'0' && text[end] <= u'9') {
