@@ -79,14 +79,17 @@ TEST(Codec, WhatTheBytesCannotHoldIsWrittenAsAReferenceAndReadBack) {
   EXPECT_EQ(encodeWindows1252(u"x\xD83Dy"), "x&#55357;y");
   EXPECT_EQ(expandCharacterReferences(u"x&#55357;y"), u"x\xD83Dy");
 
-  // In a long text, as a response is, each of them is written the same wherever it stands among
-  // plain characters, a surrogate pair split or not between runs of them.
+  // In a long text, as a response is, each of them is written and read back the same wherever it
+  // stands among plain characters, a surrogate pair split or not between runs of them.
   for (const Case& c : cases) {
     for (const std::size_t at : {0, 1, 30, 31, 32, 63, 64, 100}) {
       const std::string before(at, 'a');
       const std::string after(70, 'b');
       const std::u16string text = std::u16string(at, u'a') + c.text + std::u16string(70, u'b');
       EXPECT_EQ(encodeWindows1252(text), before + c.bytes + after) << show(c.text) << " at " << at;
+      EXPECT_EQ(show(expandCharacterReferences(decodeWindows1252(before + c.bytes + after))),
+                show(text))
+          << " at " << at;
     }
   }
 }

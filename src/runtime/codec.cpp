@@ -30,6 +30,18 @@ int byteOf(char32_t c) {
   return -1;
 }
 
+// Where the next '&' from `from` on lies, else the text's size; eight characters are looked at
+// at a time, as most lines of a notes file hold none.
+std::size_t nextAmpersand(std::u16string_view text, std::size_t from) {
+  for (; text.size() - from >= 8; from += 8) {
+    bool any = false;
+    for (std::size_t k = 0; k < 8; ++k) any |= text[from + k] == u'&';
+    if (any) break;
+  }
+  while (from < text.size() && text[from] != u'&') ++from;
+  return from;
+}
+
 }  // namespace
 
 char16_t charFromByte(unsigned char byte) {
@@ -97,14 +109,17 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
 }
 
 std::u16string decodeWindows1252(std::string_view bytes) {
-  // A notes file of megabytes is read here: straight into room made for it.
+  // A notes file of megabytes is read here: each byte widened straight into room made for it,
+  // and only where a byte 0x80-0x9F was seen, those looked up.
   std::u16string text(bytes.size(), u'\0');
-  std::transform(bytes.begin(), bytes.end(), text.begin(),
-                 [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
-  // Only the bytes 0x80-0x9F stand for other characters.
+  bool highControls = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 0x80 && byte <= 0x9F) text[i] = kHighControlRow[byte - 0x80];
+    text[i] = byte;
+    highControls |= byte >= 0x80 && byte <= 0x9F;
+  }
+  if (highControls) {
+    for (char16_t& c : text) c = charFromByte(static_cast<unsigned char>(c));
   }
   return text;
 }
@@ -115,7 +130,7 @@ std::u16string expandCharacterReferences(std::u16string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // What lies before the next '&' is taken as it is, a run at a time.
-    const std::size_t ampersand = std::min(text.find(u'&', i), text.size());
+    const std::size_t ampersand = nextAmpersand(text, i);
     expanded.append(text.substr(i, ampersand - i));
     i = ampersand;
     if (i == text.size()) break;
