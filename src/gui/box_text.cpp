@@ -144,11 +144,19 @@ bool BoxText::showAgain(const SharedText& text) {
     cursor.endEditBlock();
   }
 
-  // The new text goes in front, laid out together with the first paragraph, up to the first line
-  // break or soft break whose place is known; what follows moves by what went in front.
+  if (*inFront > 0) showInFront(text, *inFront);
+  document.clearUndoRedoStacks();
+  document.setUndoRedoEnabled(undoRedo);
+  return true;
+}
+
+void BoxText::showInFront(const SharedText& text, std::size_t inFront) {
+  // Laid out together with the first paragraph, up to the first line break or soft break whose
+  // place is known; what follows moves by what went in front.
+  QTextDocument& document = *edit_.document();
   QTextBlock next = document.begin().next();
   while (next.isValid() && sourceOffset(next) < 0) next = next.next();
-  std::size_t firstParagraphEnd = kept;
+  std::size_t firstParagraphEnd = text.size() - inFront;
   int firstParagraphPosition = document.characterCount() - 1;
   if (next.isValid()) {
     firstParagraphEnd = static_cast<std::size_t>(sourceOffset(next));
@@ -160,16 +168,13 @@ bool BoxText::showAgain(const SharedText& text) {
           std::min<std::size_t>(lineBreak.ends_with(u"\r\n") ? 2 : 1, firstParagraphEnd);
     }
   }
+  QTextCursor cursor(&document);
   cursor.beginEditBlock();
-  cursor.setPosition(0);
   cursor.setPosition(firstParagraphPosition, QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
-  moveSourceOffsets(document, static_cast<qsizetype>(*inFront));
-  showPieces(cursor, text.slice(0, *inFront + firstParagraphEnd), 0, false);
+  moveSourceOffsets(document, static_cast<qsizetype>(inFront));
+  showPieces(cursor, text.slice(0, inFront + firstParagraphEnd), 0, false);
   cursor.endEditBlock();
-  document.clearUndoRedoStacks();
-  document.setUndoRedoEnabled(undoRedo);
-  return true;
 }
 
 void BoxText::append(const SharedText& more) {

@@ -742,6 +742,22 @@ TEST_F(ShownAgainTest, TheHistoryShownAgainReadsBackExactly) {
   }
 }
 
+// Shown again with nothing new, the history loses the question after it and nothing else.
+TEST_F(ShownAgainTest, TheSameHistoryShownAgainLosesOnlyTheQuestion) {
+  const NewestFirstText history = historyOf(u"", u"\r\n");
+  platform.setBoxText(TextBox::question, history.text());
+  platform.appendBoxText(TextBox::question, u"\nthe next question " + longLine(5'000));
+  markParagraphOf("@middle");
+  platform.setBoxText(TextBox::question, history.text());
+  std::u16string expected = history.text().str();
+  expectShortParagraphsShowing(TextBox::question, expected);
+  EXPECT_TRUE(keptParagraphOf("@middle"));
+  placeCursor(TextBox::question, positionOf(TextBox::question, "@middle"));
+  type(TextBox::question, Qt::Key_X, "X");
+  expected.insert(expected.find(u"@middle"), u"X");
+  EXPECT_EQ(differenceOf(platform.boxText(TextBox::question), expected), "");
+}
+
 // What the student has edited and not yet had read back is never laid out from the history's
 // paragraphs: the box is shown anew, exactly.
 TEST_F(ShownAgainTest, AnEditedBoxIsShownAnew) {
