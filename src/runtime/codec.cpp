@@ -109,16 +109,18 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
 }
 
 std::u16string decodeWindows1252(std::string_view bytes) {
-  // A notes file of megabytes is read here: each byte widened straight into room made for it,
-  // and only where a byte 0x80-0x9F was seen, those looked up.
+  // A notes file of megabytes is read here: each byte is widened straight into room made for it,
+  // and the table is looked at only when a byte 0x80-0x9F was seen.
   std::u16string text(bytes.size(), u'\0');
-  bool highControls = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    text[i] = byte;
-    highControls |= byte >= 0x80 && byte <= 0x9F;
+  const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char16_t* const out = text.data();
+  const std::size_t size = bytes.size();
+  unsigned highControls = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] = in[i];
+    highControls |= static_cast<unsigned>(in[i] - 0x80u < 0x20u);
   }
-  if (highControls) {
+  if (highControls != 0) {
     for (char16_t& c : text) c = charFromByte(static_cast<unsigned char>(c));
   }
   return text;

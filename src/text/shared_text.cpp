@@ -14,7 +14,10 @@ constexpr std::size_t kBlockCharacters = std::size_t{1} << 20;
 constexpr std::size_t kSmallestBlock = 64;
 
 bool fitsOneByte(std::u16string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+  // Every character looked at, without stopping early, so that they are looked at many at a time.
+  char16_t all = 0;
+  for (const char16_t c : text) all |= c;
+  return all < 0x100;
 }
 
 }  // namespace
