@@ -149,17 +149,13 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
   const QTextCharFormat plain;
   const QTextCharFormat softBreak = softBreakFormat();
   const QTextBlockFormat paragraph = cursor.blockFormat();
-  // The document copies what it is given: the parts are not copied first.
-  const auto part = [&](qsizetype start, qsizetype length) {
-    return QString::fromRawData(laidOut.text.constData() + start, length);
-  };
   for (const qsizetype start : laidOut.softBreaks) {
     if (start < from) continue;
-    if (start > from) cursor.insertText(part(from, start - from), plain);
+    if (start > from) cursor.insertText(laidOut.text.sliced(from, start - from), plain);
     cursor.insertBlock(paragraph, softBreak);
     from = start;
   }
-  if (from < laidOut.text.size()) cursor.insertText(part(from, laidOut.text.size() - from), plain);
+  if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
 }
 
 // The doubled and single line breaks of `text` as one '\n' each.
