@@ -18,13 +18,13 @@ namespace {
 // until it holds half as many characters: every paragraph costs the editor memory of its own,
 // while a line appended to the last one costs laying that one out again.
 constexpr qsizetype kLongestParagraph = 2048;
-// The longest paragraph an edit leaves: the paragraph the student types in is laid out and painted
+// The longest paragraph a paste or an edit leaves: a paragraph edited is laid out and painted
 // again on every key, so it is kept to a few lines. Text shown whole keeps the longer paragraphs,
 // which cost the editor less memory.
 constexpr qsizetype kLongestEditedParagraph = 512;
-// The longest paragraph typed in that is left whole. Laying out and painting a paragraph costs
-// the editor about a microsecond a character, so on every key this keeps it to a few times an
-// empty box's cost.
+// The longest paragraph typed in that is left whole. Laying out and painting a paragraph costs the
+// editor about a microsecond a character on every key; this keeps a key in a long paragraph within
+// a few times its cost in an empty box.
 constexpr qsizetype kLongestTypedParagraph = 96;
 
 constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
