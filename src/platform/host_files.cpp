@@ -2,12 +2,16 @@
 #include "platform/host_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "platform/drive_paths.h"
 #include "runtime/stable_hash.h"
+#include "xxhash.h"
 
 namespace labdesk {
 
@@ -174,38 +179,104 @@ bool lockedByAnother(int fd) {
 // ---- Intents ----------------------------------------------------------------------------------
 // An intent begins with a line giving the length of what follows: a header line, the number of
 // files, one line per file (length before, block length, host path length, program path length in
-// UTF-16 units), then each file's host path, program path (UTF-16LE) and block bytes, and last a
-// line with a hash of everything before it since the header. Bytes after it are left from earlier
-// intents. A length of 0 is a cleared intent; a torn or foreign one fails to parse and is
-// ignored: a block is only written once its intent is whole on the disk.
+// UTF-16 units, and how many of the block's first and last bytes are the first file's first and
+// last bytes), then each file's host path, program path (UTF-16LE) and the rest of its block
+// bytes, and last a line with a hash of everything before it since the header. The master and
+// send files' blocks differ in a line or two; a response of megabytes is made durable once, not
+// once per file. Bytes after it are left from earlier intents. A length of 0 is a cleared intent;
+// a torn or foreign one fails to parse and is ignored: a block is only written once its intent is
+// whole on the disk. Intents of the first kind (every block whole, hashed as names are) are still
+// read, so that an update between a kill and the next start loses nothing.
 //
 // The file is made once per process, filled to kIntentSpace, and overwritten in place: an intent
 // that fits changes no file size, so making it durable writes data only (fdatasync), the cheapest
-// durable write there is.
+// durable write there is. A larger block grows the file once, and it keeps that size until the
+// program ends, so the next large block is overwritten in place too.
 
 constexpr std::size_t kIntentSpace = 64 * 1024;
 constexpr std::string_view kClearedIntent = "0\n";
 
-constexpr std::string_view kIntentHeader = "labdesk intent 1\n";
+constexpr std::string_view kIntentHeader = "labdesk intent 2\n";
+constexpr std::string_view kFirstIntentHeader = "labdesk intent 1\n";
 constexpr std::string_view kIntentSuffix = ".intent";
 
-std::string encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
-  std::string out(kIntentHeader);
-  out += std::to_string(held.size()) + "\n";
-  for (const auto& file : held) {
-    out += std::to_string(file.sizeBefore) + " " + std::to_string(file.bytes.size()) + " " +
-           std::to_string(file.hostPath.size()) + " " + std::to_string(file.path.size()) + "\n";
+std::uint64_t intentHash(std::string_view body) {
+  return XXH3_64bits(body.data(), body.size());
+}
+
+// How many bytes `a` and `b` share at their start, and then at their end within what is left; a
+// block of megabytes is compared a page at a time.
+struct SharedEnds {
+  std::size_t prefix = 0;
+  std::size_t suffix = 0;
+};
+
+SharedEnds sharedEnds(std::string_view a, std::string_view b) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t shorter = std::min(a.size(), b.size());
+  SharedEnds ends;
+  std::size_t& prefix = ends.prefix;
+  while (prefix + kPage <= shorter &&
+         std::memcmp(a.data() + prefix, b.data() + prefix, kPage) == 0) {
+    prefix += kPage;
   }
-  for (const auto& file : held) {
-    out += file.hostPath;
+  while (prefix < shorter && a[prefix] == b[prefix]) ++prefix;
+  const std::size_t left = shorter - prefix;
+  std::size_t& suffix = ends.suffix;
+  while (suffix + kPage <= left && std::memcmp(a.data() + a.size() - suffix - kPage,
+                                               b.data() + b.size() - suffix - kPage, kPage) == 0) {
+    suffix += kPage;
+  }
+  while (suffix < left && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) ++suffix;
+  return ends;
+}
+
+// An intent as the runs of bytes written one after another: its own lines, and the paths and
+// block bytes it names, which are not copied for it.
+struct IntentRuns {
+  std::deque<std::string> made;  // lines and paths made for the intent; a deque keeps them in place
+  std::vector<std::string_view> runs;
+};
+
+IntentRuns encodeIntent(const std::vector<PosixHostFiles::HeldFile>& held) {
+  std::vector<SharedEnds> shared(held.size());
+  std::string head(kIntentHeader);
+  head += std::to_string(held.size()) + "\n";
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const auto& file = held[i];
+    if (i > 0) shared[i] = sharedEnds(file.bytes, held[0].bytes);
+    head += std::to_string(file.sizeBefore) + " " + std::to_string(file.bytes.size()) + " " +
+            std::to_string(file.hostPath.size()) + " " + std::to_string(file.path.size()) + " " +
+            std::to_string(shared[i].prefix) + " " + std::to_string(shared[i].suffix) + "\n";
+  }
+  IntentRuns intent;
+  intent.runs.emplace_back();  // the length line, once the length is known
+  intent.runs.push_back(intent.made.emplace_back(std::move(head)));
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const auto& file = held[i];
+    intent.runs.push_back(file.hostPath);
+    std::string& path = intent.made.emplace_back();
     for (const char16_t unit : file.path) {
-      out += static_cast<char>(unit & 0xff);
-      out += static_cast<char>(unit >> 8);
+      path += static_cast<char>(unit & 0xff);
+      path += static_cast<char>(unit >> 8);
     }
-    out += file.bytes;
+    intent.runs.push_back(path);
+    intent.runs.push_back(file.bytes.substr(
+        shared[i].prefix, file.bytes.size() - shared[i].prefix - shared[i].suffix));
   }
-  out += "\n" + hexDigits(stableHash(out)) + "\n";
-  return std::to_string(out.size()) + "\n" + out;
+  XXH3_state_t* const state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  std::size_t size = 0;
+  for (const std::string_view run : intent.runs) {
+    XXH3_64bits_update(state, run.data(), run.size());
+    size += run.size();
+  }
+  const std::uint64_t hash = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  intent.runs.push_back(intent.made.emplace_back("\n" + hexDigits(hash) + "\n"));
+  size += intent.runs.back().size();
+  intent.runs.front() = intent.made.emplace_back(std::to_string(size) + "\n");
+  return intent;
 }
 
 bool readNumber(std::string_view& text, std::uint64_t& value, char end) {
@@ -229,52 +300,92 @@ std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_vi
   constexpr std::size_t kTrailer = 18;  // "\n" + 16 hex digits + "\n"
   if (content.size() < kIntentHeader.size() + kTrailer) return std::nullopt;
   const std::string_view body = content.substr(0, content.size() - kTrailer);
-  if (content.substr(body.size()) != "\n" + hexDigits(stableHash(body)) + "\n") return std::nullopt;
-  if (!body.starts_with(kIntentHeader)) return std::nullopt;
+  const bool first = body.starts_with(kFirstIntentHeader);
+  if (!first && !body.starts_with(kIntentHeader)) return std::nullopt;
+  const std::uint64_t hash = first ? stableHash(body) : intentHash(body);
+  if (content.substr(body.size()) != "\n" + hexDigits(hash) + "\n") return std::nullopt;
   std::string_view rest = body.substr(kIntentHeader.size());
   std::uint64_t count = 0;
   if (!readNumber(rest, count, '\n') || count == 0 || count > 64) return std::nullopt;
   std::vector<PosixHostFiles::HeldFile> held(count);
-  std::vector<std::uint64_t> lengths(count * 3);
+  struct Lengths {
+    std::uint64_t block = 0, hostPath = 0, pathUnits = 0, prefix = 0, suffix = 0;
+  };
+  std::vector<Lengths> lengths(count);
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (!readNumber(rest, held[i].sizeBefore, ' ') || !readNumber(rest, lengths[i * 3], ' ') ||
-        !readNumber(rest, lengths[i * 3 + 1], ' ') || !readNumber(rest, lengths[i * 3 + 2], '\n')) {
+    Lengths& of = lengths[i];
+    if (!readNumber(rest, held[i].sizeBefore, ' ') || !readNumber(rest, of.block, ' ') ||
+        !readNumber(rest, of.hostPath, ' ') ||
+        !readNumber(rest, of.pathUnits, first ? '\n' : ' ')) {
+      return std::nullopt;
+    }
+    if (!first && (!readNumber(rest, of.prefix, ' ') || !readNumber(rest, of.suffix, '\n'))) {
       return std::nullopt;
     }
   }
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t hostLength = lengths[i * 3 + 1];
-    const std::uint64_t pathUnits = lengths[i * 3 + 2];
-    const std::uint64_t blockLength = lengths[i * 3];
-    if (hostLength > rest.size()) return std::nullopt;
-    held[i].hostPath = rest.substr(0, hostLength);
-    rest.remove_prefix(hostLength);
-    if (pathUnits > rest.size() / 2) return std::nullopt;
-    for (std::uint64_t unit = 0; unit < pathUnits; ++unit) {
+    const Lengths& of = lengths[i];
+    if (of.hostPath > rest.size()) return std::nullopt;
+    held[i].hostPath = rest.substr(0, of.hostPath);
+    rest.remove_prefix(of.hostPath);
+    if (of.pathUnits > rest.size() / 2) return std::nullopt;
+    for (std::uint64_t unit = 0; unit < of.pathUnits; ++unit) {
       held[i].path += static_cast<char16_t>(static_cast<unsigned char>(rest[unit * 2]) |
                                             static_cast<unsigned char>(rest[unit * 2 + 1]) << 8);
     }
-    rest.remove_prefix(pathUnits * 2);
-    if (blockLength > rest.size()) return std::nullopt;
-    held[i].bytes = rest.substr(0, blockLength);
-    rest.remove_prefix(blockLength);
+    rest.remove_prefix(of.pathUnits * 2);
+    // Shared ends are the first file's, and only a later file's.
+    const std::string_view firstBytes = i == 0 ? std::string_view() : held[0].bytes;
+    if (of.prefix > firstBytes.size() || of.suffix > firstBytes.size() - of.prefix ||
+        of.prefix + of.suffix > of.block) {
+      return std::nullopt;
+    }
+    const std::uint64_t literal = of.block - of.prefix - of.suffix;
+    if (literal > rest.size()) return std::nullopt;
+    auto bytes = std::make_shared<std::string>();
+    bytes->reserve(of.block);
+    *bytes += firstBytes.substr(0, of.prefix);
+    *bytes += rest.substr(0, literal);
+    *bytes += firstBytes.substr(firstBytes.size() - of.suffix);
+    rest.remove_prefix(literal);
+    held[i].bytes = *bytes;
+    held[i].kept = std::move(bytes);
     if (held[i].hostPath.empty() || held[i].bytes.empty()) return std::nullopt;
   }
   if (!rest.empty()) return std::nullopt;
   return held;
 }
 
-// Writes all the bytes at the start of the file. Returns errno.
-int writeAllAt(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return count < 0 ? errno : ENOSPC;
-    done += static_cast<std::size_t>(count);
+// Writes the runs one after another from the start of the file, in as few calls as the system
+// takes. Returns errno.
+int writeAllAt(int fd, std::span<const std::string_view> runs) {
+  std::vector<iovec> left;
+  for (const std::string_view run : runs) {
+    if (!run.empty()) left.push_back({const_cast<char*>(run.data()), run.size()});
+  }
+  std::uint64_t offset = 0;
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+    const ssize_t written = ::pwritev(fd, left.data() + first, count, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    offset += static_cast<std::uint64_t>(written);
+    // Past the runs written whole, into the one written in part.
+    for (auto done = static_cast<std::size_t>(written); done > 0;) {
+      iovec& run = left[first];
+      const std::size_t taken = std::min(done, run.iov_len);
+      run.iov_base = static_cast<char*>(run.iov_base) + taken;
+      run.iov_len -= taken;
+      done -= taken;
+      if (run.iov_len == 0) ++first;
+    }
   }
   return 0;
+}
+
+int writeAllAt(int fd, std::string_view bytes) {
+  return writeAllAt(fd, std::span(&bytes, 1));
 }
 
 bool readAt(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
@@ -405,8 +516,8 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
     }
     if (intentFd_ < 0) return EEXIST;
   }
-  const std::string content = encodeIntent(held);
-  if (const int error = writeAllAt(intentFd_, content); error != 0) {
+  const IntentRuns intent = encodeIntent(held);
+  if (const int error = writeAllAt(intentFd_, intent.runs); error != 0) {
     clearIntent();
     return error;
   }
@@ -422,10 +533,6 @@ void PosixHostFiles::clearIntent() {
   // No sync: an intent that outlives its block finds the block whole in every file.
   if (intentFd_ < 0) return;
   static_cast<void>(writeAllAt(intentFd_, kClearedIntent));
-  struct stat status {};
-  if (::fstat(intentFd_, &status) == 0 && static_cast<std::size_t>(status.st_size) > kIntentSpace) {
-    static_cast<void>(::ftruncate(intentFd_, static_cast<off_t>(kIntentSpace)));
-  }
 }
 
 namespace {
@@ -512,7 +619,7 @@ int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
   std::vector<HeldFile> held;
   for (const BlockPart& part : parts) {
     if (part.bytes.empty()) continue;
-    HeldFile file{std::u16string(part.path), hostPathOf(part.path), std::string(part.bytes)};
+    HeldFile file{std::u16string(part.path), hostPathOf(part.path), part.bytes, nullptr};
     for (const HeldFile& other : held) {
       if (other.hostPath == file.hostPath) return EINVAL;  // one file twice in a block
     }
@@ -556,7 +663,11 @@ int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
   }
   if (result != 0 && resolve(held, true, nullptr) != 0) {
     // Keep the files locked so that nothing lands behind the block, and the intent for the next
-    // start in case the program ends first.
+    // start in case the program ends first. The caller's bytes are gone once this returns.
+    for (HeldFile& file : held) {
+      file.kept = std::make_shared<const std::string>(file.bytes);
+      file.bytes = *file.kept;
+    }
     unsettled_ = std::move(held);
     return result;
   }

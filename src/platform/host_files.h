@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -109,7 +110,9 @@ class PosixHostFiles : public HostFiles {
   struct HeldFile {
     std::u16string path;
     std::string hostPath;
-    std::string bytes;
+    // The block's bytes for this file: the caller's while its append lasts, else held by `kept`.
+    std::string_view bytes;
+    std::shared_ptr<const std::string> kept;
     int fd = -1;
     std::uint64_t sizeBefore = 0;
   };

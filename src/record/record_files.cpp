@@ -15,8 +15,9 @@ std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
 
 void cmd_pend_exp::keepRecorded(const std::u16string& recorded) {
   promptDue = false;
-  entryText = recorded;
   cumulativeText.prepend(answerTag, recorded);
+  // The history's newest characters are the text itself: shared, not copied again.
+  entryText = cumulativeText.text().slice(answerTag.size(), answerTag.size() + recorded.size());
   platform.setBoxText(TextBox::question, u"");
   platform.setBoxText(TextBox::answer, u"");
   removeDraft();

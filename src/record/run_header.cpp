@@ -49,7 +49,7 @@ std::u16string cmd_pend_exp::makeCodeLine(const CodeNumber& codeNbr) {
   return line;
 }
 
-std::u16string cmd_pend_exp::code(const std::u16string& aLine, const CodeNumber&) {
+const std::u16string& cmd_pend_exp::code(const std::u16string& aLine, const CodeNumber&) {
   return aLine;
 }
 

@@ -62,13 +62,14 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
   constexpr std::size_t kRun = 32;
   for (std::size_t i = 0; i < text.size();) {
     if (text.size() - i >= kRun) {
-      // Plain ASCII, the most of any text, a run at a time.
+      // Plain ASCII, the most of any text, a run at a time (on plain pointers, which the
+      // compiler turns into vector instructions).
+      const char16_t* from = text.data() + i;
       char16_t any = 0;
-      for (std::size_t k = 0; k < kRun; ++k) any = static_cast<char16_t>(any | text[i + k]);
+      for (std::size_t k = 0; k < kRun; ++k) any = static_cast<char16_t>(any | from[k]);
       if (any < 0x80) {
-        for (std::size_t k = 0; k < kRun; ++k) {
-          bytes[written + k] = static_cast<char>(text[i + k]);
-        }
+        char* to = bytes.data() + written;
+        for (std::size_t k = 0; k < kRun; ++k) to[k] = static_cast<char>(from[k]);
         i += kRun;
         written += kRun;
         continue;

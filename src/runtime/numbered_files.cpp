@@ -100,6 +100,9 @@ void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintE
   for (const char16_t c : text.substr(lastLineStart)) {
     if (!isLowSurrogate(c)) ++file.column;
   }
+  // Room for the text, its line end and a closing line or two, so that a response of megabytes
+  // is not moved again when they follow it.
+  file.pending.reserve(file.pending.size() + text.size() + 256);
   appendWindows1252(file.pending, text);
   if (end == PrintEnd::lineEnd) {
     file.pending += "\r\n";

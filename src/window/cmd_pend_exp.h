@@ -42,13 +42,15 @@ class cmd_pend_exp {
   cmd_pend_exp(Platform& platform, BankFolders bankFolders);
 
   // ---- Public methods ---------------------------------------------------------------------
-  void readNextQuestion();                                                      // questions/
-  std::u16string code(const std::u16string& aLine, const CodeNumber& codeNbr);  // record/
-  void codeFile();                                                              // record/
-  std::u16string decode(const std::u16string& aLine, double codeNbr);           // record/
-  std::u16string remSpaces(const std::u16string& text);                         // questions/
-  std::u16string makeCodeLine(const CodeNumber& codeNbr);                       // record/
-  void runRoutine(const std::u16string& routine);                               // questions/
+  // code() leaves a line as it is and returns aLine itself, so that a response of megabytes is
+  // not copied for it: use the result within the expression that gives aLine.
+  void readNextQuestion();                                                             // questions/
+  const std::u16string& code(const std::u16string& aLine, const CodeNumber& codeNbr);  // record/
+  void codeFile();                                                                     // record/
+  std::u16string decode(const std::u16string& aLine, double codeNbr);                  // record/
+  std::u16string remSpaces(const std::u16string& text);                                // questions/
+  std::u16string makeCodeLine(const CodeNumber& codeNbr);                              // record/
+  void runRoutine(const std::u16string& routine);                                      // questions/
 
   // ---- Event handlers ---------------------------------------------------------------------
   void cmd_clear_answer_box_Click();       // tools/
