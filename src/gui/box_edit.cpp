@@ -15,6 +15,7 @@ namespace labdesk {
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
   setVerticalScrollBar(scrollBar_);
+  connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
 QMimeData* BoxEdit::createMimeDataFromSelection() const {
@@ -70,20 +71,61 @@ void BoxEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   typeWithoutSoftBreakFormat();
+  if (!(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) &&
+      typeKeepingParagraphShort(event->text())) {
+    event->accept();
+    return;
+  }
+  // Undo and redo put the paragraphs back as they were: laid out again, they could not be undone
+  // any further.
+  const bool undoing = event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
+  const int changes = changes_;
   QPlainTextEdit::keyPressEvent(event);
-  keepParagraphShort();
+  if (!undoing && changes_ != changes) keepParagraphShort();
 }
 
 void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
   typeWithoutSoftBreakFormat();
+  if (event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+      event->attributes().isEmpty() && typeKeepingParagraphShort(event->commitString())) {
+    event->accept();
+    return;
+  }
+  const int changes = changes_;
   QPlainTextEdit::inputMethodEvent(event);
-  keepParagraphShort();
+  if (changes_ != changes) keepParagraphShort();
+}
+
+bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {
+  QTextCursor cursor = textCursor();
+  if (isReadOnly() || overwriteMode() || cursor.hasSelection() || typed.isEmpty() ||
+      !mayBreakWhereItWraps(cursor.block(), typed.size())) {
+    return false;
+  }
+  for (const QChar character : typed) {
+    if (!character.isPrint() || character == QChar::LineSeparator ||
+        character == QChar::ParagraphSeparator) {
+      return false;
+    }
+  }
+  // Typed here rather than by the editor, the text and the soft breaks it brings are one undo
+  // step: joined to text the editor typed, which is no step of its own, they would be undone
+  // without it. The breaks go in once the text is laid out.
+  cursor.beginEditBlock();
+  cursor.insertText(typed);
+  cursor.endEditBlock();
+  cursor.joinPreviousEditBlock();
+  keepTypedParagraphShort(cursor);
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  return true;
 }
 
 void BoxEdit::keepParagraphShort() {
   QTextCursor cursor = textCursor();
   if (isReadOnly() || cursor.hasSelection() || !isLongerThanAParagraph(cursor.block())) return;
-  // Part of the key's edit: one undo takes back both.
+  // Part of the edit: one undo takes back both.
   cursor.joinPreviousEditBlock();
   insertInParagraphs(cursor, {});
   cursor.endEditBlock();

@@ -26,10 +26,17 @@ class BoxEdit : public QPlainTextEdit {
 
  private:
   bool editAtSoftBreak(QKeyEvent& event);
+  // Types `typed` at the cursor and breaks the paragraph where the box wraps it, when the text is
+  // plain and the paragraph would grow long; false, having done nothing, otherwise.
+  bool typeKeepingParagraphShort(const QString& typed);
+  // After an edit the editor made, lays a paragraph grown too long out again.
   void keepParagraphShort();
   void typeWithoutSoftBreakFormat();
 
   BoxScrollBar* scrollBar_;
+  // Counts the document's changes, so that only an edit lays its paragraph out again: moving
+  // through the text leaves it as it is.
+  int changes_ = 0;
 };
 
 }  // namespace labdesk

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVariant>
 #include <algorithm>
 #include <climits>
@@ -18,10 +19,14 @@ namespace {
 // until it holds half as many characters: every paragraph costs the editor memory of its own,
 // while a line appended to the last one costs laying that one out again.
 constexpr qsizetype kLongestParagraph = 2048;
-// The longest paragraph an edit leaves: the paragraph the student types in is laid out and painted
+// The longest paragraph a paste or an edit leaves: a paragraph edited is laid out and painted
 // again on every key, so it is kept to a few lines. Text shown whole keeps the longer paragraphs,
 // which cost the editor less memory.
 constexpr qsizetype kLongestEditedParagraph = 512;
+// The longest paragraph typed in that is left whole. Laying out and painting a paragraph costs the
+// editor about a microsecond a character on every key; this keeps a key in a long paragraph within
+// a few times its cost in an empty box.
+constexpr qsizetype kLongestTypedParagraph = 96;
 
 constexpr int kSoftBreakProperty = QTextFormat::UserProperty + 1;
 
@@ -241,6 +246,106 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
 
 bool isLongerThanAParagraph(const QTextBlock& block) {
   return block.length() - 1 > kLongestEditedParagraph;
+}
+
+namespace {
+
+// Whether a soft break may go at the start of line `line` of `block` as laid out: where the box
+// wraps the line, after a blank or, in a word longer than a line, inside it. A line begun by a
+// line separator is no wrap, and a soft break next to one would show as an empty line.
+bool breaksWhereItWraps(const QString& text, const QTextLayout& layout, int line) {
+  const int start = layout.lineAt(line).textStart();
+  return start > 0 && start < text.size() && text[start - 1] != QChar::LineSeparator &&
+         text[start] != QChar::LineSeparator && !text[start].isLowSurrogate() &&
+         !text[start].isMark();
+}
+
+}  // namespace
+
+bool mayBreakWhereItWraps(const QTextBlock& block, qsizetype typed) {
+  const qsizetype length = block.length() - 1 + typed;
+  if (length <= kLongestTypedParagraph) return false;
+  if (length > kLongestEditedParagraph) return true;
+  const QTextLayout* layout = block.layout();
+  if (layout == nullptr) return false;
+  const QString text = block.text();
+  for (int line = 1; line < layout->lineCount(); ++line) {
+    if (breaksWhereItWraps(text, *layout, line)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Where in the cursor's paragraph soft breaks go so that the cursor's line stands alone and the
+// other lines are gathered into paragraphs of at most the edited length, each at the start of a
+// line as the box wraps it now; ascending positions in the paragraph. None when the paragraph is
+// not laid out for its text or cannot be broken so.
+std::vector<int> breaksAtWraps(const QTextCursor& cursor) {
+  const QTextBlock block = cursor.block();
+  const QTextLayout* layout = block.layout();
+  const QString text = block.text();
+  if (layout == nullptr || layout->lineCount() < 2) return {};
+  const int lines = layout->lineCount();
+  const QTextLine last = layout->lineAt(lines - 1);
+  if (last.textStart() + last.textLength() != text.size()) return {};
+  const auto lineStart = [&](int line) {
+    return line < lines ? layout->lineAt(line).textStart() : static_cast<int>(text.size());
+  };
+  const auto breaksBefore = [&](int line) { return breaksWhereItWraps(text, *layout, line); };
+  const QTextLine cursorsLine = layout->lineForTextPosition(cursor.positionInBlock());
+  if (!cursorsLine.isValid()) return {};
+  const int cursorLine = cursorsLine.lineNumber();
+  int first = cursorLine;
+  while (first > 0 && !breaksBefore(first)) --first;
+  int after = cursorLine + 1;
+  while (after < lines && !breaksBefore(after)) ++after;
+
+  std::vector<int> breaks;
+  int pieceStart = 0;
+  for (int line = 1; line < lines; ++line) {
+    if (!breaksBefore(line)) continue;
+    if (line == first || line == after ||
+        lineStart(line + 1) - pieceStart > kLongestEditedParagraph) {
+      if (lineStart(line) > pieceStart) breaks.push_back(lineStart(line));
+      pieceStart = lineStart(line);
+    }
+  }
+  // A paragraph that would stay longer than the edited length, one long line unbroken, is laid
+  // out again instead.
+  int from = 0;
+  for (std::size_t i = 0; i <= breaks.size(); ++i) {
+    const int to = i < breaks.size() ? breaks[i] : static_cast<int>(text.size());
+    if (to - from > kLongestEditedParagraph) return {};
+    from = to;
+  }
+  return breaks;
+}
+
+}  // namespace
+
+bool keepTypedParagraphShort(QTextCursor& cursor) {
+  const std::vector<int> breaks = breaksAtWraps(cursor);
+  if (breaks.empty()) {
+    if (cursor.block().length() - 1 <= kLongestEditedParagraph) return false;
+    insertInParagraphs(cursor, {});
+    return true;
+  }
+  const QTextBlock block = cursor.block();
+  const int start = block.position();
+  const int at = cursor.positionInBlock();
+  const QTextBlockFormat paragraph = block.blockFormat();
+  cursor.beginEditBlock();
+  // From the last on, so that the positions before stay where they were.
+  for (auto position = breaks.rbegin(); position != breaks.rend(); ++position) {
+    cursor.setPosition(start + *position);
+    cursor.insertBlock(paragraph, softBreakFormat());
+  }
+  // At the start of its line the cursor goes on at the start of the paragraph that line begins.
+  const auto breaksBefore = std::upper_bound(breaks.begin(), breaks.end(), at) - breaks.begin();
+  cursor.setPosition(start + at + static_cast<int>(breaksBefore));
+  cursor.endEditBlock();
+  return true;
 }
 
 namespace {

@@ -12,6 +12,10 @@
 //
 // A paragraph shown by an append records where in the box's text it begins (its user state), so
 // that the box can read back an edited text from the paragraphs edited alone.
+//
+// The paragraph typed in is kept shorter still, as the editor lays it out and paints it again on
+// every key: it is broken where the box wraps it, so that the soft breaks show nowhere until the
+// box changes width.
 #pragma once
 
 #include <QTextCharFormat>
@@ -44,6 +48,16 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted);
 
 // Whether an edit has made `block` longer than the box leaves an edited paragraph.
 bool isLongerThanAParagraph(const QTextBlock& block);
+
+// Whether `typed` characters typed into `block` will make keepTypedParagraphShort break it.
+bool mayBreakWhereItWraps(const QTextBlock& block, qsizetype typed);
+
+// Keeps the paragraph the cursor has typed in short: where the box wraps its lines now, soft breaks
+// make the cursor's line a paragraph of its own and gather the other lines into paragraphs of at
+// most 512 characters, so that nothing shown moves. A paragraph that cannot be broken so (not
+// laid out, or one line longer than that) is laid out again as insertInParagraphs does once it is
+// longer than 512 characters. One edit, undone at once; false when nothing was changed.
+bool keepTypedParagraphShort(QTextCursor& cursor);
 
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
 std::u16string fromEditorDocument(const QTextDocument& document);

@@ -11,6 +11,7 @@
 #include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <memory>
 #include <string>
 #include <vector>
@@ -528,6 +529,95 @@ TEST_F(EditedBoxTest, PastedAndTypedParagraphsStayShort) {
       type(box, key.unicode(), key);
     }
     expectShortParagraphsShowing(box, u"first\r\nsecond " + report + u"typed@here line");
+  }
+}
+
+// The lines the editor shows for `paragraph` as one paragraph of `document`, wrapped at `width`.
+QStringList wrappedLines(const QString& paragraph, const QTextDocument& document, qreal width) {
+  QTextLayout layout(paragraph, document.defaultFont());
+  layout.setTextOption(document.defaultTextOption());
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines += paragraph.mid(line.textStart(), line.textLength());
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// The lines the box shows for its paragraphs from `first` on, `count` of them.
+QStringList shownLines(const BoxEdit& edit, QTextBlock first, int count) {
+  QStringList lines;
+  for (QTextBlock block = first; block.isValid() && count-- > 0; block = block.next()) {
+    edit.document()->documentLayout()->blockBoundingRect(block);  // laid out if it was not
+    const QTextLayout& layout = *block.layout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      lines += block.text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
+    }
+  }
+  return lines;
+}
+
+// A key typed into a long paragraph breaks it softly where the box wraps it, so that nothing shown
+// moves and the next key lays out and paints a line or two, not the paragraph; the text reads,
+// shows and copies as typed, one undo takes the key and its breaks back, and keys that only move
+// the cursor change nothing.
+TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
+  window.show();
+  QApplication::processEvents();
+  const std::u16string report = longLine(3'000);
+  for (const TextBox box : {TextBox::answer, TextBox::question}) {
+    SCOPED_TRACE(box == TextBox::question ? "question box" : "answer box");
+    BoxEdit& edit = window.textEdit(box);
+    platform.setBoxText(box, u"");
+    paste(box, report);
+    const int blocks = edit.document()->blockCount();
+    const int undoSteps = edit.document()->availableUndoSteps();
+
+    // Moving through the paragraphs leaves them as they are.
+    const QTextBlock pasted = edit.document()->findBlockByNumber(2);
+    ASSERT_GT(pasted.length(), 400);
+    placeCursor(box, pasted.position() + 200);
+    for (const int key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Home, Qt::Key_Up}) {
+      type(box, key);
+    }
+    EXPECT_EQ(edit.document()->blockCount(), blocks);
+    EXPECT_EQ(edit.document()->availableUndoSteps(), undoSteps);
+
+    const std::size_t offset = textOffsetOf(box, pasted.position() + 200);
+    const QString typedInto = pasted.text().insert(200, u'x');
+    const qreal width = pasted.layout()->lineAt(0).width();
+    placeCursor(box, pasted.position() + 200);
+    type(box, Qt::Key_X, "x");
+    const int softBreaks = edit.document()->blockCount() - blocks;
+    EXPECT_GT(softBreaks, 0);
+    EXPECT_EQ(shownLines(edit, edit.document()->findBlockByNumber(2), softBreaks + 1),
+              wrappedLines(typedInto, *edit.document(), width));
+    std::u16string expected = report;
+    expected.insert(offset, u"x");
+    expectShortParagraphsShowing(box, expected);
+    type(box, Qt::Key_Z, {}, Qt::ControlModifier);
+    EXPECT_EQ(edit.document()->blockCount(), blocks);
+    EXPECT_EQ(differenceOf(platform.boxText(box), report), "");
+
+    // Typed on, words and a long word, the paragraph typed in stays a few lines, not the dozen of
+    // the paragraph pasted.
+    placeCursor(box, edit.document()->findBlockByNumber(2).position() + 200);
+    for (int word = 0; word < 40; ++word) {
+      for (const QChar key : word % 10 == 9 ? QString(60, u'w') : QStringLiteral("typed ")) {
+        type(box, key.unicode(), key);
+      }
+      const QTextBlock typedIn = edit.textCursor().block();
+      edit.document()->documentLayout()->blockBoundingRect(typedIn);
+      EXPECT_LE(typedIn.layout()->lineCount(), 4) << "after word " << word;
+    }
+    for (const auto& [paragraph, continues] : paragraphs(box)) EXPECT_LE(paragraph.size(), 512);
+    // Undone step by step, the typing leaves the report as it was pasted.
+    for (int step = 0; step < 100 && !(platform.boxText(box) == report); ++step) {
+      type(box, Qt::Key_Z, {}, Qt::ControlModifier);
+    }
+    EXPECT_EQ(differenceOf(platform.boxText(box), report), "");
   }
 }
 
