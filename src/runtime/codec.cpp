@@ -127,16 +127,14 @@ std::u16string decodeWindows1252(std::string_view bytes) {
   return text;
 }
 
-std::u16string expandCharacterReferences(std::u16string_view text) {
-  std::u16string expanded;
-  expanded.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // What lies before the next '&' is taken as it is, a run at a time.
-    const std::size_t ampersand = nextAmpersand(text, i);
-    expanded.append(text.substr(i, ampersand - i));
-    i = ampersand;
-    if (i == text.size()) break;
+std::u16string expandCharacterReferences(std::u16string text) {
+  // In place: a reference is longer than the units it stands for, and most lines of a notes file
+  // of megabytes hold none, so that they go back as they came.
+  std::size_t read = nextAmpersand(text, 0);
+  std::size_t written = read;
+  while (read < text.size()) {
+    const std::size_t i = read;
+    bool expanded = false;
     if (i + 2 < text.size() && text[i + 1] == u'#') {
       std::size_t end = i + 2;
       char32_t code = 0;
@@ -148,15 +146,26 @@ std::u16string expandCharacterReferences(std::u16string_view text) {
       // Only what the encoder itself writes is turned back: a character the byte set cannot
       // hold. A lone surrogate was written from a lone surrogate and comes back as one.
       if (wellFormed && code <= kLastCodePoint && byteOf(code) < 0) {
-        appendCodePoint(expanded, code);
-        i = end + 1;
-        continue;
+        std::u16string units;
+        appendCodePoint(units, code);
+        for (const char16_t unit : units) text[written++] = unit;
+        read = end + 1;
+        expanded = true;
       }
     }
-    expanded += text[i];
-    ++i;
+    if (!expanded) text[written++] = text[read++];
+    // What lies before the next '&' is taken as it is, a run at a time.
+    const std::size_t next = nextAmpersand(text, read);
+    if (written != read) {
+      std::copy(text.begin() + static_cast<std::ptrdiff_t>(read),
+                text.begin() + static_cast<std::ptrdiff_t>(next),
+                text.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+    written += next - read;
+    read = next;
   }
-  return expanded;
+  text.resize(written);
+  return text;
 }
 
 }  // namespace labdesk

@@ -28,6 +28,6 @@ std::u16string decodeWindows1252(std::string_view bytes);
 // Turns the "&#N;" references that encodeWindows1252 writes back into their characters. Only
 // references to characters that Windows-1252 cannot hold are turned back, so a reference the
 // student typed literally stays as typed.
-std::u16string expandCharacterReferences(std::u16string_view text);
+std::u16string expandCharacterReferences(std::u16string text);
 
 }  // namespace labdesk
