@@ -43,6 +43,14 @@ std::pair<int, int> neighbourhood(const QTextDocument& document, int position) {
   return {before.position(), after.position() + after.length() - 1};
 }
 
+int softBreaksIn(const QTextDocument& document) {
+  int count = 0;
+  for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block)) ++count;
+  }
+  return count;
+}
+
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("labdesk::BoxEdit")) {
     if (auto* edit = qobject_cast<BoxEdit*>(object)) return new BoxAccessible(edit);
@@ -58,7 +66,9 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 }  // namespace
 
-BoxAccessible::BoxAccessible(BoxEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+BoxAccessible::BoxAccessible(BoxEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {
+  softBreaksTold = softBreaksIn(*edit->document());
+}
 
 BoxEdit& BoxAccessible::edit() const {
   return *static_cast<BoxEdit*>(widget());
@@ -264,9 +274,111 @@ void BoxAccessible::replaceText(int startOffset, int endOffset, const QString& t
   cursor.insertText(text);
 }
 
+namespace {
+
+// The soft breaks among the separators from editor position `from` up to `to`.
+int softBreaksBetween(const QTextDocument& document, int from, int to) {
+  int count = 0;
+  for (QTextBlock block = document.findBlock(from).next();
+       block.isValid() && block.position() <= to; block = block.next()) {
+    if (block.position() > from && beginsAtSoftBreak(block)) ++count;
+  }
+  return count;
+}
+
+std::unique_ptr<QAccessibleEvent> textChangeInReaderText(
+    BoxEdit& edit, BoxAccessible& box, const QAccessibleTextInsertEvent* inserted,
+    const QAccessibleTextRemoveEvent* removed, const QAccessibleTextUpdateEvent* updated) {
+  const QTextDocument& document = *edit.document();
+  const int from = inserted  ? inserted->changePosition()
+                   : removed ? removed->changePosition()
+                             : updated->changePosition();
+  const int added = static_cast<int>(inserted  ? inserted->textInserted().size()
+                                     : updated ? updated->textInserted().size()
+                                               : 0);
+  const int removedPositions = static_cast<int>(removed   ? removed->textRemoved().size()
+                                                : updated ? updated->textRemoved().size()
+                                                          : 0);
+  // The soft breaks that went are those the box no longer has and did not get back here.
+  const int softBreaksNow = softBreaksIn(document);
+  const int softBreaksAdded = added > 0 ? softBreaksBetween(document, from, from + added) : 0;
+  const int softBreaksRemoved =
+      std::clamp(box.softBreaksTold - softBreaksNow + softBreaksAdded, 0, removedPositions);
+  box.softBreaksTold = softBreaksNow;
+  if (SoftBreaksOnly::active()) return nullptr;
+
+  const int offset = readerOffsetOf(document, from);
+  const QString text = qStringOf(readerText(document, from, from + added));
+  const QString gone(removedPositions - softBreaksRemoved, u' ');  // the toolkit's stand-in too
+  if (gone.isEmpty() && text.isEmpty()) return nullptr;
+  if (gone.isEmpty()) return std::make_unique<QAccessibleTextInsertEvent>(&edit, offset, text);
+  if (text.isEmpty()) return std::make_unique<QAccessibleTextRemoveEvent>(&edit, offset, gone);
+  return std::make_unique<QAccessibleTextUpdateEvent>(&edit, offset, gone, text);
+}
+
+// A position of -1 (no selection, no caret) stays -1.
+int offsetUnlessNone(const QTextDocument& document, int position) {
+  return position < 0 ? position : readerOffsetOf(document, position);
+}
+
+QAccessible::UpdateHandler handlerBelow = nullptr;
+
+void tellInReaderText(QAccessibleEvent* event) {
+  ReaderTextEvent told = readerTextEvent(*event);
+  QAccessibleEvent* const telling = told.ofBoxText ? told.event.get() : event;
+  if (telling == nullptr) return;
+  if (handlerBelow != nullptr) {
+    handlerBelow(telling);
+    return;
+  }
+  // Nothing below: the desktop's own bridge, which the toolkit calls when no handler is set.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(telling);
+  QAccessible::installUpdateHandler(tellInReaderText);
+}
+
+}  // namespace
+
+ReaderTextEvent readerTextEvent(const QAccessibleEvent& event) {
+  auto* edit = qobject_cast<BoxEdit*>(event.object());
+  if (edit == nullptr) return {};
+  auto* box = dynamic_cast<BoxAccessible*>(QAccessible::queryAccessibleInterface(edit));
+  if (box == nullptr) return {};
+  const QTextDocument& document = *edit->document();
+  switch (event.type()) {
+    case QAccessible::TextInserted:
+      return {true, textChangeInReaderText(*edit, *box,
+                                           static_cast<const QAccessibleTextInsertEvent*>(&event),
+                                           nullptr, nullptr)};
+    case QAccessible::TextRemoved:
+      return {true, textChangeInReaderText(*edit, *box, nullptr,
+                                           static_cast<const QAccessibleTextRemoveEvent*>(&event),
+                                           nullptr)};
+    case QAccessible::TextUpdated:
+      return {true, textChangeInReaderText(*edit, *box, nullptr, nullptr,
+                                           static_cast<const QAccessibleTextUpdateEvent*>(&event))};
+    case QAccessible::TextCaretMoved: {
+      const auto& moved = static_cast<const QAccessibleTextCursorEvent&>(event);
+      return {true, std::make_unique<QAccessibleTextCursorEvent>(
+                        edit, offsetUnlessNone(document, moved.cursorPosition()))};
+    }
+    case QAccessible::TextSelectionChanged: {
+      const auto& selected = static_cast<const QAccessibleTextSelectionEvent&>(event);
+      auto told = std::make_unique<QAccessibleTextSelectionEvent>(
+          edit, offsetUnlessNone(document, selected.selectionStart()),
+          offsetUnlessNone(document, selected.selectionEnd()));
+      told->setCursorPosition(offsetUnlessNone(document, selected.cursorPosition()));
+      return {true, std::move(told)};
+    }
+    default:
+      return {};
+  }
+}
+
 void installAccessibleInterfaces() {
   static const bool installed = [] {
     QAccessible::installFactory(accessibleFactory);
+    handlerBelow = QAccessible::installUpdateHandler(tellInReaderText);
     return true;
   }();
   (void)installed;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <memory>
 
 namespace labdesk {
 
@@ -46,6 +47,11 @@ class BoxAccessible : public QAccessibleWidget,
   void insertText(int offset, const QString& text) override;
   void replaceText(int startOffset, int endOffset, const QString& text) override;
 
+  // Soft breaks in the box when its text events were last told: a removal's soft breaks are no
+  // text, and the removed text itself is gone when the event comes. Counted when the interface
+  // is made, which may be for the first event, after its change.
+  int softBreaksTold = 0;
+
  private:
   BoxEdit& edit() const;
   int positionOf(int offset) const;
@@ -55,7 +61,17 @@ class BoxAccessible : public QAccessibleWidget,
   void lineAt(int offset, int* start, int* end) const;
 };
 
-// Gives the boxes their interface, and the main window the role of a frame; idempotent.
+// Gives the boxes their interface, and the main window the role of a frame; has the boxes' text
+// events told in the box's own text (readerTextEvent); idempotent.
 void installAccessibleInterfaces();
+
+// The toolkit tells a screen reader of a box's edits, caret and selection in editor positions,
+// with soft breaks as paragraph separators. This is the same event in the box's own text, as the
+// box's interface reads it.
+struct ReaderTextEvent {
+  bool ofBoxText = false;                   // an event of a box's text, caret or selection
+  std::unique_ptr<QAccessibleEvent> event;  // it in the box's text; null: nothing changed to tell
+};
+ReaderTextEvent readerTextEvent(const QAccessibleEvent& event);
 
 }  // namespace labdesk

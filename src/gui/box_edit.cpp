@@ -114,9 +114,12 @@ bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {
   cursor.beginEditBlock();
   cursor.insertText(typed);
   cursor.endEditBlock();
-  cursor.joinPreviousEditBlock();
-  keepTypedParagraphShort(cursor);
-  cursor.endEditBlock();
+  {
+    const SoftBreaksOnly breaks;
+    cursor.joinPreviousEditBlock();
+    keepTypedParagraphShort(cursor);
+    cursor.endEditBlock();
+  }
   setTextCursor(cursor);
   ensureCursorVisible();
   return true;
@@ -126,6 +129,7 @@ void BoxEdit::keepParagraphShort() {
   QTextCursor cursor = textCursor();
   if (isReadOnly() || cursor.hasSelection() || !isLongerThanAParagraph(cursor.block())) return;
   // Part of the edit: one undo takes back both.
+  const SoftBreaksOnly breaks;
   cursor.joinPreviousEditBlock();
   insertInParagraphs(cursor, {});
   cursor.endEditBlock();

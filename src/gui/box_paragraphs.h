@@ -52,6 +52,20 @@ bool isLongerThanAParagraph(const QTextBlock& block);
 // Whether `typed` characters typed into `block` will make keepTypedParagraphShort break it.
 bool mayBreakWhereItWraps(const QTextBlock& block, qsizetype typed);
 
+// While one lives, the edits made move soft breaks alone: the box's text stays as it was, so
+// nothing changed is told to a screen reader.
+class SoftBreaksOnly {
+ public:
+  SoftBreaksOnly() { ++depth_; }
+  ~SoftBreaksOnly() { --depth_; }
+  SoftBreaksOnly(const SoftBreaksOnly&) = delete;
+  SoftBreaksOnly& operator=(const SoftBreaksOnly&) = delete;
+  static bool active() { return depth_ > 0; }
+
+ private:
+  static inline int depth_ = 0;
+};
+
 // Keeps the paragraph the cursor has typed in short: where the box wraps its lines now, soft breaks
 // make the cursor's line a paragraph of its own and gather the other lines into paragraphs of at
 // most 512 characters, so that nothing shown moves. A paragraph that cannot be broken so (not

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "gui/box_accessible.h"
 #include "gui/box_edit.h"
 #include "gui/box_paragraphs.h"
 #include "gui_fixture.h"
@@ -192,6 +194,136 @@ TEST_F(AccessibilityTest, TextEditedThroughTheReaderIsTheBoxsText) {
   line[3000] = u'Y';
   EXPECT_EQ(platform.boxText(TextBox::question).str(), u"first\r\n" + line + u"!\r\nlast");
   expectReaderGetsTheBoxText(TextBox::question, "edits through the reader");
+}
+
+// Follows what the toolkit tells a screen reader of the box's edits, as the toolkit tells it (on
+// every change of the document, in editor positions, with soft breaks as paragraph separators),
+// through readerTextEvent, into a copy of the text such as a screen reader keeps.
+class ReaderFollowing {
+ public:
+  explicit ReaderFollowing(BoxEdit& edit) : edit_(edit) {
+    reader_ = QAccessible::queryAccessibleInterface(&edit)->text(QAccessible::Value);
+    QObject::connect(edit.document(), &QTextDocument::contentsChange, &guard_,
+                     [this](int from, int removed, int added) { follow(from, removed, added); });
+  }
+  const QString& text() const { return reader_; }
+  int soleInsertions() const { return soleInsertions_; }
+  int told() const { return told_; }
+
+ private:
+  void follow(int from, int removed, int added) {
+    QTextCursor range(edit_.document());
+    range.setPosition(from);
+    range.setPosition(std::min(edit_.document()->characterCount() - 1, from + added),
+                      QTextCursor::KeepAnchor);
+    const QString inserted = range.selectedText();
+    const QString gone(removed, u' ');
+    std::unique_ptr<QAccessibleEvent> event;
+    if (removed == 0) {
+      event = std::make_unique<QAccessibleTextInsertEvent>(&edit_, from, inserted);
+    } else if (added == 0) {
+      event = std::make_unique<QAccessibleTextRemoveEvent>(&edit_, from, gone);
+    } else {
+      event = std::make_unique<QAccessibleTextUpdateEvent>(&edit_, from, gone, inserted);
+    }
+    const ReaderTextEvent told = readerTextEvent(*event);
+    ASSERT_TRUE(told.ofBoxText);
+    if (!told.event) return;
+    ++told_;
+    if (told.event->type() == QAccessible::TextInserted) {
+      const auto& insert = static_cast<const QAccessibleTextInsertEvent&>(*told.event);
+      reader_.insert(insert.changePosition(), insert.textInserted());
+      if (insert.textInserted().size() == 1) ++soleInsertions_;
+    } else if (told.event->type() == QAccessible::TextRemoved) {
+      const auto& remove = static_cast<const QAccessibleTextRemoveEvent&>(*told.event);
+      reader_.remove(remove.changePosition(), remove.textRemoved().size());
+    } else {
+      const auto& update = static_cast<const QAccessibleTextUpdateEvent&>(*told.event);
+      reader_.remove(update.changePosition(), update.textRemoved().size());
+      reader_.insert(update.changePosition(), update.textInserted());
+    }
+  }
+
+  BoxEdit& edit_;
+  QObject guard_;
+  QString reader_;
+  int soleInsertions_ = 0;
+  int told_ = 0;
+};
+
+TEST_F(AccessibilityTest, WhatTheReaderIsToldOfEditsIsTheBoxsText) {
+  BoxEdit& edit = window.textEdit(TextBox::answer);
+  platform.setBoxText(TextBox::answer,
+                      u"first line\r\n" + std::u16string(3000, u'x') + u"\r\nlast");
+  ASSERT_TRUE(hasSoftBreak(*edit.document()));
+  ReaderFollowing reader(edit);
+  edit.setFocus();
+
+  // Typed at the end of the long line: a key at a time, soft breaks put in where the box wraps.
+  QTextCursor cursor(edit.document());
+  cursor.setPosition(edit.document()->findBlock(12 + 3000).position());
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  edit.setTextCursor(cursor);
+  const int keysBefore = reader.soleInsertions();
+  const int toldBefore = reader.told();
+  QTest::keyClicks(&edit, QStringLiteral("the quick brown fox jumps over the lazy dog again "
+                                         "and again until the line wraps more than twice"));
+  EXPECT_EQ(reader.text(), expectedText(TextBox::answer));
+  // Each key is told as the one character it is, and nothing of the soft breaks that came with it.
+  EXPECT_EQ(reader.soleInsertions() - keysBefore, 96);
+  EXPECT_EQ(reader.told() - toldBefore, 96);
+
+  // Taken out across soft breaks, and a line break typed where a soft break stands.
+  cursor = edit.textCursor();
+  cursor.setPosition(100);
+  cursor.setPosition(2500, QTextCursor::KeepAnchor);
+  edit.setTextCursor(cursor);
+  QTest::keyClick(&edit, Qt::Key_Delete);
+  EXPECT_EQ(reader.text(), expectedText(TextBox::answer));
+  for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block)) {
+      cursor.setPosition(block.position());
+      edit.setTextCursor(cursor);
+      QTest::keyClick(&edit, Qt::Key_Return);
+      break;
+    }
+  }
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  EXPECT_EQ(reader.text(), expectedText(TextBox::answer));
+
+  // Pasted, and then set by the program.
+  QApplication::clipboard()->setText(QString(4000, u'p'));
+  edit.paste();
+  EXPECT_EQ(reader.text(), expectedText(TextBox::answer));
+  platform.setBoxText(TextBox::answer, std::u16string(5000, u'n'));
+  EXPECT_EQ(reader.text(), expectedText(TextBox::answer));
+}
+
+TEST_F(AccessibilityTest, CaretAndSelectionAreToldInTheBoxsText) {
+  BoxEdit& edit = window.textEdit(TextBox::question);
+  platform.setBoxText(TextBox::question, u"first\r\n" + std::u16string(5000, u'x') + u"\r\nlast");
+  ASSERT_TRUE(hasSoftBreak(*edit.document()));
+  QAccessibleTextInterface& reader = textInterfaceOf(edit);
+  const QTextDocument& document = *edit.document();
+  // In "last", past every soft break.
+  const int position = document.find(QStringLiteral("last")).selectionStart() + 2;
+  const QAccessibleTextCursorEvent moved(&edit, position);
+  const ReaderTextEvent caret = readerTextEvent(moved);
+  ASSERT_TRUE(caret.ofBoxText && caret.event);
+  const int offset = static_cast<const QAccessibleTextCursorEvent&>(*caret.event).cursorPosition();
+  EXPECT_EQ(reader.text(offset, offset + 2), QStringLiteral("st"));
+
+  const QAccessibleTextSelectionEvent selected(&edit, 3, position);
+  const ReaderTextEvent selection = readerTextEvent(selected);
+  ASSERT_TRUE(selection.ofBoxText && selection.event);
+  const auto& told = static_cast<const QAccessibleTextSelectionEvent&>(*selection.event);
+  EXPECT_EQ(told.selectionStart(), 3);
+  EXPECT_EQ(told.selectionEnd(), offset);
+
+  // Not a box: left as it is.
+  const QAccessibleTextCursorEvent elsewhere(&window, 7);
+  EXPECT_FALSE(readerTextEvent(elsewhere).ofBoxText);
 }
 
 TEST_F(AccessibilityTest, EveryControlIsDescribedAndNamedApart) {
