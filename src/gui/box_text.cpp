@@ -198,8 +198,9 @@ void BoxText::appendToShown(const SharedText& more) {
     const bool undoRedo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
-    cursor.movePosition(QTextCursor::End);
+    // Moved within the edit, so that the editor does not lay the last paragraph out to place it.
     cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
     showPieces(cursor, more, shown_.size(), !shown_.empty() && shown_.back() == u'\r');
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undoRedo);
