@@ -195,7 +195,7 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOf
     cursor.setPosition(paragraphStart + static_cast<int>(start) + inserted++);
     cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
   }
-  cursor.movePosition(QTextCursor::EndOfBlock);
+  cursor.setPosition(paragraphStart + static_cast<int>(paragraphText.size()) + inserted);
   insertLaidOut(cursor, laidOut, paragraphText.size());
 
   // Each paragraph from the one appended to on records where in the box's text it begins; those
