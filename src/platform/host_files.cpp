@@ -745,10 +745,15 @@ int PosixHostFiles::readWhole(std::u16string_view path, std::string& bytes) {
   const int fd = sysOpen(hostPathOf(path).c_str(), O_RDONLY | O_NONBLOCK, 0u);
   if (fd < 0) return errno;
   if (const int refused = refuseUnlessRegular(fd); refused != 0) return refused;
-  std::string content;
-  char buffer[65536];
+  // Read where it is to stay: a notes file of megabytes is not copied again as it grows. The size
+  // is only a guess; a file that grows meanwhile is read to its end.
+  struct stat status {};
+  std::string content(::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0,
+                      '\0');
+  std::size_t done = 0;
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (done == content.size()) content.resize(std::max<std::size_t>(content.size() * 2, 65536));
+    const ssize_t count = ::read(fd, content.data() + done, content.size() - done);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       const SavedErrno error;
@@ -756,8 +761,9 @@ int PosixHostFiles::readWhole(std::u16string_view path, std::string& bytes) {
       return error.value();
     }
     if (count == 0) break;
-    content.append(buffer, static_cast<std::size_t>(count));
+    done += static_cast<std::size_t>(count);
   }
+  content.resize(done);
   ::close(fd);
   bytes = std::move(content);
   return 0;
