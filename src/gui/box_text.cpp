@@ -104,6 +104,7 @@ void BoxText::setText(const SharedText& text) {
     shown_ = SharedText();
     editedFrom_ = editedTo_ = -1;
     appendToShown(text);
+    layOutSampleParagraphs(text.size());
   }
   editedReadBack_ = false;
   edited_ = SharedText();
@@ -180,6 +181,7 @@ void BoxText::showInFront(const SharedText& text, std::size_t inFront) {
 void BoxText::append(const SharedText& more) {
   settingText_ = true;
   appendToShown(more);
+  layOutSampleParagraphs(more.size());
   showFromStart();
   settingText_ = false;
   // What the student edited is kept, and the text goes on after it.
@@ -222,6 +224,24 @@ void BoxText::showPieces(QTextCursor& cursor, const SharedText& more, std::size_
     afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
     if (!piece.empty()) appendPiece(cursor, piece, static_cast<qsizetype>(offset));
     offset = pieceEnd;
+  }
+}
+
+void BoxText::layOutSampleParagraphs(std::size_t shown) {
+  // The editor keeps note of the widest paragraph laid out, and when that one narrows (as one
+  // typed in does, broken where it wraps) it walks every paragraph of the box, making a layout
+  // for each, to find the next: milliseconds at a key in a box of megabytes. Laid out before the
+  // paragraphs on view, a few spread over the box make the widest one of them, which is likely
+  // far from where the student types.
+  constexpr std::size_t kSampledFrom = 1 << 18;
+  constexpr int kSamples = 32;
+  QTextDocument& document = *edit_.document();
+  const int paragraphs = document.blockCount();
+  if (shown < kSampledFrom || paragraphs <= 2 * kSamples) return;
+  for (int sample = 1; sample <= kSamples; ++sample) {
+    const auto number =
+        static_cast<int>(static_cast<long long>(paragraphs) * sample / (kSamples + 1));
+    document.documentLayout()->blockBoundingRect(document.findBlockByNumber(number));
   }
 }
 

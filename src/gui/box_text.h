@@ -38,6 +38,8 @@ class BoxText : public QObject {
   // shown after that part goes, the new text goes in front, and the rest stays laid out. False,
   // having changed nothing, where it is not or the user has edited the box.
   bool showAgain(const SharedText& text);
+  // Lays out a few paragraphs spread over a box that was just shown `shown` more characters.
+  void layOutSampleParagraphs(std::size_t shown);
   // Shows `text` where its characters from `inFront` on are those shown, `shown_` unedited.
   void showInFront(const SharedText& text, std::size_t inFront);
   // Lays `more` out at the end of the cursor's paragraph, `offset` being where it begins in the
