@@ -232,12 +232,14 @@ void BoxText::layOutSampleParagraphs(std::size_t shown) {
   // typed in does, broken where it wraps) it walks every paragraph of the box, making a layout
   // for each, to find the next: milliseconds at a key in a box of megabytes. Laid out before the
   // paragraphs on view, a few spread over the box make the widest one of them, which is likely
-  // far from where the student types.
-  constexpr std::size_t kSampledFrom = 1 << 18;
-  constexpr int kSamples = 32;
+  // far from where the student types. Below some ten thousand paragraphs the walk costs less
+  // than the samples.
+  constexpr std::size_t kSampledFrom = 1 << 20;
+  constexpr int kSampledParagraphs = 16384;
+  constexpr int kSamples = 16;
   QTextDocument& document = *edit_.document();
   const int paragraphs = document.blockCount();
-  if (shown < kSampledFrom || paragraphs <= 2 * kSamples) return;
+  if (shown < kSampledFrom || paragraphs < kSampledParagraphs) return;
   for (int sample = 1; sample <= kSamples; ++sample) {
     const auto number =
         static_cast<int>(static_cast<long long>(paragraphs) * sample / (kSamples + 1));
