@@ -286,19 +286,22 @@ int softBreaksBetween(const QTextDocument& document, int from, int to) {
   return count;
 }
 
-std::unique_ptr<QAccessibleEvent> textChangeInReaderText(
-    BoxEdit& edit, BoxAccessible& box, const QAccessibleTextInsertEvent* inserted,
-    const QAccessibleTextRemoveEvent* removed, const QAccessibleTextUpdateEvent* updated) {
+int sizeOf(const QString& text) {
+  return static_cast<int>(text.size());
+}
+
+// An edit as the toolkit tells it: at editor position `from`, `removed` positions taken out and
+// `added` put in.
+struct EditorChange {
+  int from = 0;
+  int removed = 0;
+  int added = 0;
+};
+
+std::unique_ptr<QAccessibleEvent> textChangeInReaderText(BoxEdit& edit, BoxAccessible& box,
+                                                         const EditorChange& change) {
   const QTextDocument& document = *edit.document();
-  const int from = inserted  ? inserted->changePosition()
-                   : removed ? removed->changePosition()
-                             : updated->changePosition();
-  const int added = static_cast<int>(inserted  ? inserted->textInserted().size()
-                                     : updated ? updated->textInserted().size()
-                                               : 0);
-  const int removedPositions = static_cast<int>(removed   ? removed->textRemoved().size()
-                                                : updated ? updated->textRemoved().size()
-                                                          : 0);
+  const auto [from, removedPositions, added] = change;
   // The soft breaks that went are those the box no longer has and did not get back here.
   const int softBreaksNow = softBreaksIn(document);
   const int softBreaksAdded = added > 0 ? softBreaksBetween(document, from, from + added) : 0;
@@ -346,17 +349,23 @@ ReaderTextEvent readerTextEvent(const QAccessibleEvent& event) {
   if (box == nullptr) return {};
   const QTextDocument& document = *edit->document();
   switch (event.type()) {
-    case QAccessible::TextInserted:
+    case QAccessible::TextInserted: {
+      const auto& inserted = static_cast<const QAccessibleTextInsertEvent&>(event);
+      return {true,
+              textChangeInReaderText(
+                  *edit, *box, {inserted.changePosition(), 0, sizeOf(inserted.textInserted())})};
+    }
+    case QAccessible::TextRemoved: {
+      const auto& removed = static_cast<const QAccessibleTextRemoveEvent&>(event);
+      return {true, textChangeInReaderText(
+                        *edit, *box, {removed.changePosition(), sizeOf(removed.textRemoved()), 0})};
+    }
+    case QAccessible::TextUpdated: {
+      const auto& updated = static_cast<const QAccessibleTextUpdateEvent&>(event);
       return {true, textChangeInReaderText(*edit, *box,
-                                           static_cast<const QAccessibleTextInsertEvent*>(&event),
-                                           nullptr, nullptr)};
-    case QAccessible::TextRemoved:
-      return {true, textChangeInReaderText(*edit, *box, nullptr,
-                                           static_cast<const QAccessibleTextRemoveEvent*>(&event),
-                                           nullptr)};
-    case QAccessible::TextUpdated:
-      return {true, textChangeInReaderText(*edit, *box, nullptr, nullptr,
-                                           static_cast<const QAccessibleTextUpdateEvent*>(&event))};
+                                           {updated.changePosition(), sizeOf(updated.textRemoved()),
+                                            sizeOf(updated.textInserted())})};
+    }
     case QAccessible::TextCaretMoved: {
       const auto& moved = static_cast<const QAccessibleTextCursorEvent&>(event);
       return {true, std::make_unique<QAccessibleTextCursorEvent>(
