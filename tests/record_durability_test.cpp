@@ -154,13 +154,7 @@ TEST(DoubleFaultAtStart, SaysTheHeaderMayHaveStayedAndTakesItOutBeforeTheFirstRe
   EXPECT_NE(fake.fileBytes(kMasterPath).value_or(""), "");  // it stayed, as the message says
 
   fake.files().clearFaults();
-  window.dispatch(&cmd_pend_exp::cmdNextQuestion_Click);
-  fake.boxes[TextBox::answer] = u"ok";
-  window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
-  EXPECT_EQ(fake.messages.size(), 1u);
-  const std::string separator = "......!!!!!!!!...................................\r\n";
-  EXPECT_EQ(fake.fileBytes(kMasterPath).value_or("").substr(0, separator.size()), separator);
-  EXPECT_EQ(fake.fileBytes(kSendPath).value_or("").substr(0, separator.size()), separator);
+  expectTheNextResponseOpensBothFiles(window, fake);
 }
 
 // ---- Other writers ---------------------------------------------------------------------------

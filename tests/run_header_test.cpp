@@ -114,13 +114,7 @@ TEST_P(UnwritableHeader, IsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(fake.fileBytes(kSendPath).value_or(""), "");
 
   fake.files().clearFaults();
-  window.dispatch(&cmd_pend_exp::cmdNextQuestion_Click);
-  fake.boxes[TextBox::answer] = u"ok";
-  window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
-  EXPECT_EQ(fake.messages.size(), 1u);
-  const std::string separator = "......!!!!!!!!...................................\r\n";
-  EXPECT_EQ(fake.fileBytes(kMasterPath).value_or("").substr(0, separator.size()), separator);
-  EXPECT_EQ(fake.fileBytes(kSendPath).value_or("").substr(0, separator.size()), separator);
+  expectTheNextResponseOpensBothFiles(window, fake);
 }
 
 INSTANTIATE_TEST_SUITE_P(

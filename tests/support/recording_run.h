@@ -2,6 +2,8 @@
 // program carries (assignment 1) or on a bank of the test's own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +19,19 @@ namespace labdesk::testing {
 inline constexpr std::u16string_view kMasterPath = u"z:\\izerevad\\masterFile_Ann_Lee.txt";
 inline constexpr std::u16string_view kSendPath = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 inline constexpr std::u16string_view kNotesPath = u"z:\\izerevad\\notes_Ann_Lee.txt";
+
+// The next question and a response, recorded with no further message, open both record files:
+// nothing of a header that failed stayed in them.
+inline void expectTheNextResponseOpensBothFiles(cmd_pend_exp& window, FakePlatform& fake) {
+  const std::size_t messages = fake.messages.size();
+  window.dispatch(&cmd_pend_exp::cmdNextQuestion_Click);
+  fake.boxes[TextBox::answer] = u"ok";
+  window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
+  EXPECT_EQ(fake.messages.size(), messages);
+  const std::string separator = "......!!!!!!!!...................................\r\n";
+  EXPECT_EQ(fake.fileBytes(kMasterPath).value_or("").substr(0, separator.size()), separator);
+  EXPECT_EQ(fake.fileBytes(kSendPath).value_or("").substr(0, separator.size()), separator);
+}
 
 struct StoredBank {};
 
