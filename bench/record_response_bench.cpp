@@ -5,14 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 
 #include "bench_support.h"
@@ -21,6 +18,7 @@
 #include "platform/platform.h"
 #include "runtime/clock.h"
 #include "runtime/random_source.h"
+#include "support/screenless_platform.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {
@@ -32,57 +30,22 @@ constexpr std::u16string_view kAnswer =
     u"The graph of depth against length is close to a straight line.\r\n"
     u"I think the first point is off because the band was still settling.";
 
-// Nothing typed between the benchmark's clicks is worth keeping.
-class NoDrafts : public DraftFiles {
- public:
-  void replace(std::string, std::string) override {}
-  void add(std::string, std::string) override {}
-  void remove(std::string) override {}
-  void finish() override {}
-  int read(const std::string&, std::string&) override { return ENOENT; }
-  Problem takeProblem() override { return {}; }
-  std::string folder() const override { return {}; }
-};
-
-// Real files in a folder of their own, the real clock and random source; no screen.
-class HeadlessPlatform : public Platform {
+// Real files in a folder of their own, the real clock and random source; no screen, and nothing
+// typed between the benchmark's clicks worth keeping.
+class HeadlessPlatform : public ScreenlessPlatform {
  public:
   explicit HeadlessPlatform(const std::string& dataRoot) : files_(dataRoot) {}
 
-  std::deque<std::u16string> answers;
-  int messages = 0;
-
-  std::u16string inputBox(const std::u16string&) override {
-    std::u16string answer = answers.empty() ? std::u16string() : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return answer;
-  }
-  void messageBox(const std::u16string&) override { ++messages; }
-  bool askYesNo(const std::u16string&) override { return false; }
-  SharedText boxText(TextBox box) override { return boxes_[box]; }
-  void setBoxText(TextBox box, const SharedText& text) override { boxes_[box] = text; }
-  void appendBoxText(TextBox box, const SharedText& more) override { boxes_[box] += more; }
-  void setPictureScaleHeight(PictureBox, double) override {}
-  void setPictureScaleWidth(PictureBox, double) override {}
-  void drawCircle(PictureBox, double, double, double) override {}
-  void putPictureOnClipboard(PictureBox) override {}
-  void takePictureFromClipboard(PictureBox) override {}
-  void enableTimer() override {}
-  void beep() override {}
   std::u16string currentDate() override { return dateText(localNow()); }
   std::u16string currentTime() override { return timeText(localNow()); }
   float secondsSinceMidnight() override { return secondsSinceMidnightNow(); }
   void seedRandom(float seed) override { random_.seed(seed); }
   float nextRandom() override { return random_.next(); }
   HostFiles& hostFiles() override { return files_; }
-  DraftFiles& draftFiles() override { return drafts_; }
-  void endProgram() override {}
 
  private:
   PosixHostFiles files_;
-  NoDrafts drafts_;
   RandomSource random_;
-  std::map<TextBox, SharedText> boxes_;
 };
 
 std::uintmax_t sizeOf(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include "platform/host_files.h"
 #include "platform/platform.h"
+#include "support/screenless_platform.h"
 
 namespace labdesk::fuzz {
 
@@ -59,27 +60,14 @@ class MemoryHostFiles : public HostFiles {
   }
 };
 
-class FilesOnlyPlatform : public Platform {
+class FilesOnlyPlatform : public ScreenlessPlatform {
  public:
-  std::u16string inputBox(const std::u16string&) override { return {}; }
-  void messageBox(const std::u16string&) override {}
-  SharedText boxText(TextBox) override { return {}; }
-  void setBoxText(TextBox, const SharedText&) override {}
-  void appendBoxText(TextBox, const SharedText&) override {}
-  void setPictureScaleHeight(PictureBox, double) override {}
-  void setPictureScaleWidth(PictureBox, double) override {}
-  void drawCircle(PictureBox, double, double, double) override {}
-  void putPictureOnClipboard(PictureBox) override {}
-  void takePictureFromClipboard(PictureBox) override {}
-  void enableTimer() override {}
-  void beep() override {}
   std::u16string currentDate() override { return u"01-02-2027"; }
   std::u16string currentTime() override { return u"10:00:00"; }
   float secondsSinceMidnight() override { return 0; }
   void seedRandom(float) override {}
   float nextRandom() override { return 0.5f; }
   HostFiles& hostFiles() override { return files; }
-  void endProgram() override {}
 
   MemoryHostFiles files;
 };
