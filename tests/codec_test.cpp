@@ -21,6 +21,21 @@ TEST(Codec, EveryByteRoundTripsThroughItsOwnCharacter) {
   ASSERT_EQ(text.size(), 256u);
   EXPECT_EQ(std::set<char16_t>(text.begin(), text.end()).size(), 256u);  // no two bytes alike
   EXPECT_EQ(encodeWindows1252(text), bytes);
+  // Characters below U+0100 kept one byte each are written as their wide selves are, repeated
+  // past the runs the encoder looks at together.
+  std::string narrow;
+  std::u16string wide;
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 0; c < 256; ++c) {
+      narrow += static_cast<char>(c);
+      wide += static_cast<char16_t>(c);
+    }
+    narrow += std::string(70, 'a');
+    wide += std::u16string(70, u'a');
+  }
+  std::string written = "before ";
+  appendWindows1252(written, narrow);
+  EXPECT_EQ(written, "before " + encodeWindows1252(wide));
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(codeOfChar(charFromByte(static_cast<unsigned char>(byte))), byte);
     EXPECT_EQ(charFromCode(byte), charFromByte(static_cast<unsigned char>(byte)));

@@ -107,6 +107,67 @@ TEST_F(FileTableTest, TheZoneGoesOnFromWhereThePreviousPrintStopped) {
             std::string(49, '.') + std::string(7, ' ') + "abc" + std::string(11, ' ') + "end\r\n");
 }
 
+// A shared text, as a response of megabytes is printed, is written exactly as the same characters
+// printed whole: in one-byte and two-byte blocks, with a surrogate pair split between blocks or
+// between the runs read of one block, and with the column the next zone counts from.
+TEST_F(FileTableTest, ASharedTextIsPrintedAsTheSameCharactersWhole) {
+  const std::u16string oneRun(32767, u'x');  // the runs read of a shared text are 32768 long
+  const std::u16string high(1, char16_t{0xD83D});
+  const std::u16string low(1, char16_t{0xDE00});
+  const std::vector<std::vector<std::u16string>> cases = {
+      {u"plain ascii"},
+      {u"caf\u00e9 \u0080\u0081\u009f\u00a0 line\r\nlast", u" and more"},
+      {u"wide \u4E2D " + high, low + u" after a pair split between blocks"},
+      {u"\u4E2D" + oneRun.substr(1) + u"\U0001F600" + oneRun, u"tail\r"},
+      {u"lone high at a block's end " + high, u"narrow next"},
+      {u"ends on a lone high " + high},
+      {u"line\r\n" + std::u16string(40000, u'y'), u"\u00e9", u"\u4E2D\n12"},
+  };
+  for (const auto& pieces : cases) {
+    SharedText text;
+    std::u16string whole;
+    for (const std::u16string& piece : pieces) {
+      text += SharedText(piece);  // each piece in blocks of its own
+      whole += piece;
+    }
+    FakePlatform fresh;
+    fresh.files().createFolder(u"z:\\izerevad");
+    FileTable files(fresh.files());
+    files.open(1, kMaster, FileMode::append);
+    files.open(2, kSend, FileMode::append);
+    for (const PrintEnd end : {PrintEnd::nextZone, PrintEnd::lineEnd}) {
+      files.print(1, {text}, end);
+      files.print(2, {whole}, end);
+    }
+    files.print(1, {u"closing"}, PrintEnd::nextZone);
+    files.print(2, {u"closing"}, PrintEnd::nextZone);
+    files.closeAllTogether();
+    EXPECT_EQ(fresh.fileBytes(kMaster), fresh.fileBytes(kSend)) << show(whole.substr(0, 40));
+  }
+}
+
+// A block of megabytes leaves its buffer for the next one: what the next block writes is its own
+// bytes alone, after a commit and after a discard alike.
+TEST_F(FileTableTest, AfterALargeBlockTheNextHoldsOnlyItsOwnBytes) {
+  const std::u16string large(3'000'000, u'L');
+  table.open(1, kMaster, FileMode::append);
+  table.open(2, kSend, FileMode::append);
+  table.print(1, {large});
+  table.print(2, {large});
+  table.closeAllTogether();
+  table.open(1, kNotes, FileMode::append);
+  table.print(1, {large});
+  table.discardAll();
+
+  table.open(1, kMaster, FileMode::append);
+  table.open(3, kNotes, FileMode::append);
+  table.print(1, {u"small"});
+  table.print(3, {u"note"});
+  table.closeAllTogether();
+  EXPECT_EQ(platform.fileBytes(kMaster), std::string(3'000'000, 'L') + "\r\nsmall\r\n");
+  EXPECT_EQ(platform.fileBytes(kNotes), "note\r\n");
+}
+
 TEST_F(FileTableTest, LineInputEndsLinesAtCarriageReturns) {
   struct Case {
     std::string bytes;

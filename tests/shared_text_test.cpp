@@ -110,6 +110,41 @@ TEST(NewestFirstText, KeepsEveryTextItHandedOut) {
   EXPECT_EQ(history.size(), expected.size() + 8);
 }
 
+// A recorded response goes into the history: a large one in few blocks is shared, a small one or
+// one of many small pieces is copied; either way the history reads as the pieces in front of each
+// other, and the response growing afterwards leaves the history as it was.
+TEST(NewestFirstText, AResponsePutInFrontReadsTheSameSharedOrCopied) {
+  std::u16string large;
+  for (std::size_t i = 0; large.size() < 300'000; ++i)
+    large += i % 997 == 0 ? u"\u4E2D " : u"word ";
+  SharedText manyPieces;
+  std::u16string manyPiecesWhole;
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string piece =
+        u"typed on " + std::u16string(2000, static_cast<char16_t>(u'a' + i % 26));
+    manyPieces += SharedText(piece);
+    manyPiecesWhole += piece;
+  }
+  const std::pair<SharedText, std::u16string> responses[] = {
+      {SharedText(u"short"), u"short"},
+      {SharedText(large), large},
+      {manyPieces, manyPiecesWhole},
+      {SharedText(u""), u""},
+  };
+  for (const auto& [response, whole] : responses) {
+    NewestFirstText history;
+    history.prepend(u"<Q>", u"first question");
+    SharedText growing = response;
+    history.prependSharing(u"<A>", growing);
+    growing += u" typed after";
+    history.prepend(u"<Q>", u"next");
+    const std::u16string expected = u"<Q>next<A>" + whole + u"<Q>first question";
+    EXPECT_TRUE(history.text() == expected) << whole.size();
+    EXPECT_EQ(history.size(), expected.size());
+    EXPECT_TRUE(growing == whole + u" typed after");
+  }
+}
+
 // The history after a question is the new entry in front of what the box shows from its start; the
 // same characters in other blocks, or a box that goes another way before the history ends, are not.
 TEST(SharedText, RunsIntoTheStartOfATextOnlyWhereBothShareTheirBlocks) {

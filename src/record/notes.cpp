@@ -9,9 +9,10 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_save_as_notes_Click() {
   using namespace record;
-  const std::optional<std::u16string> answer = answerToRecord();
+  const std::optional<SharedText> answer = answerToRecord();
   if (!answer) return;
-  const std::u16string note = std::u16string(kNotesPrefix) + *answer;
+  SharedText note(kNotesPrefix);
+  note += *answer;
 
   // As with a response: the block goes to all three files or to none, and the run state and the
   // boxes change only after it is written.

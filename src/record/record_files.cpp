@@ -3,8 +3,8 @@
 
 namespace labdesk {
 
-std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
-  std::u16string answer = platform.boxText(TextBox::answer).str();
+std::optional<SharedText> cmd_pend_exp::answerToRecord() {
+  SharedText answer = platform.boxText(TextBox::answer);
   if (answer != answerPrompt) return answer;
   // The instruction text is not an answer.
   platform.setBoxText(TextBox::question, u"");
@@ -13,9 +13,9 @@ std::optional<std::u16string> cmd_pend_exp::answerToRecord() {
   return std::nullopt;
 }
 
-void cmd_pend_exp::keepRecorded(const std::u16string& recorded) {
+void cmd_pend_exp::keepRecorded(const SharedText& recorded) {
   promptDue = false;
-  cumulativeText.prepend(answerTag, recorded);
+  cumulativeText.prependSharing(answerTag, recorded);
   // The history's newest characters are the text itself: shared, not copied again.
   entryText = cumulativeText.text().slice(answerTag.size(), answerTag.size() + recorded.size());
   platform.setBoxText(TextBox::question, u"");

@@ -8,9 +8,9 @@ namespace labdesk {
 
 void cmd_pend_exp::cmd_enter_response_Click() {
   using namespace record;
-  const std::optional<std::u16string> recorded = answerToRecord();
+  const std::optional<SharedText> recorded = answerToRecord();
   if (!recorded) return;
-  const std::u16string& answer = *recorded;
+  const SharedText& answer = *recorded;
 
   // The run state and the boxes change only once the block is safely written, so a failed
   // attempt (reported by the dispatcher) can simply be repeated.

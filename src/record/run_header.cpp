@@ -53,4 +53,8 @@ const std::u16string& cmd_pend_exp::code(const std::u16string& aLine, const Code
   return aLine;
 }
 
+const SharedText& cmd_pend_exp::code(const SharedText& aLine, const CodeNumber&) {
+  return aLine;
+}
+
 }  // namespace labdesk

@@ -109,6 +109,31 @@ void appendWindows1252(std::string& bytes, std::u16string_view text) {
   bytes.resize(written);
 }
 
+void appendWindows1252(std::string& bytes, std::string_view narrowText) {
+  // Every such character but U+0080 to U+009F is its own byte: those are copied a run at a time.
+  const auto ownByte = [](char c) { return (static_cast<unsigned char>(c) & 0xE0) != 0x80; };
+  constexpr std::size_t kRun = 32;
+  while (!narrowText.empty()) {
+    std::size_t own = 0;
+    // Plain ASCII, the most of any text, a run at a time (which the compiler vectorises).
+    for (; narrowText.size() - own >= kRun; own += kRun) {
+      unsigned char any = 0;
+      for (std::size_t k = 0; k < kRun; ++k) {
+        any = static_cast<unsigned char>(any | static_cast<unsigned char>(narrowText[own + k]));
+      }
+      if (any >= 0x80) break;
+    }
+    while (own < narrowText.size() && ownByte(narrowText[own])) ++own;
+    bytes.append(narrowText.data(), own);
+    narrowText.remove_prefix(own);
+    if (!narrowText.empty()) {
+      const char16_t c = static_cast<unsigned char>(narrowText.front());
+      appendWindows1252(bytes, std::u16string_view(&c, 1));
+      narrowText.remove_prefix(1);
+    }
+  }
+}
+
 std::u16string decodeWindows1252(std::string_view bytes) {
   // A notes file of megabytes is read here: each byte is widened straight into room made for it,
   // and the table is looked at only when a byte 0x80-0x9F was seen.

@@ -21,6 +21,8 @@ int codeOfChar(char16_t c);
 std::string encodeWindows1252(std::u16string_view text);
 // The same, appended to `bytes`.
 void appendWindows1252(std::string& bytes, std::u16string_view text);
+// The same for characters below U+0100 kept one byte each (the byte is the character's number).
+void appendWindows1252(std::string& bytes, std::string_view narrowText);
 
 // Bytes to text, one character per byte.
 std::u16string decodeWindows1252(std::string_view bytes);

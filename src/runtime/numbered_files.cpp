@@ -2,6 +2,7 @@
 #include "runtime/numbered_files.h"
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "runtime/codec.h"
@@ -15,9 +16,67 @@ namespace {
 constexpr int kLowestFileNumber = 1;
 constexpr int kHighestFileNumber = 511;
 constexpr std::size_t kPrintZoneWidth = 14;
+// Room kept after a printed text for the line end and the closing lines that follow it.
+constexpr std::size_t kRoomAfterText = 256;
+constexpr std::size_t kLineEndBytes = 2;
+// The characters of a shared text encoded at a time: few enough to stay in the cache.
+constexpr std::size_t kEncodedRun = std::size_t{1} << 15;
 
 bool writes(FileMode mode) {
   return mode != FileMode::input;
+}
+
+// The pending buffers of large blocks, kept once their files are closed for the files opened
+// next: their pages are already the process's, where a new buffer would fault every page in again,
+// several milliseconds for a response of megabytes. What is kept is bounded.
+constexpr std::size_t kKeptBufferAtLeast = std::size_t{1} << 20;
+constexpr std::size_t kKeptBuffersAtMost = std::size_t{32} << 20;
+
+struct KeptBuffers {
+  std::mutex lock;
+  std::vector<std::string> buffers;
+};
+
+KeptBuffers& keptBuffers() {
+  // Never destroyed: a file table destroyed at exit may still give its buffer back.
+  static KeptBuffers* const kept = new KeptBuffers;
+  return *kept;
+}
+
+std::string takeKeptBuffer() {
+  KeptBuffers& kept = keptBuffers();
+  const std::lock_guard guard(kept.lock);
+  if (kept.buffers.empty()) return {};
+  std::string buffer = std::move(kept.buffers.back());
+  kept.buffers.pop_back();
+  return buffer;
+}
+
+void keepBuffer(std::string&& buffer) {
+  if (buffer.capacity() < kKeptBufferAtLeast) return;
+  KeptBuffers& kept = keptBuffers();
+  const std::lock_guard guard(kept.lock);
+  std::size_t total = buffer.capacity();
+  for (const std::string& other : kept.buffers) total += other.capacity();
+  if (total > kKeptBuffersAtMost) return;
+  buffer.clear();
+  kept.buffers.push_back(std::move(buffer));
+}
+
+// Where the last CR or LF of the text lies, or npos. A response of megabytes may have none: it
+// is looked through many characters at a time.
+template <class Char>
+std::size_t findLastLineEnd(std::basic_string_view<Char> text) {
+  constexpr std::size_t kRun = 32;
+  std::size_t end = text.size();
+  for (; end >= kRun; end -= kRun) {
+    bool any = false;
+    for (std::size_t k = end - kRun; k < end; ++k)
+      any |= text[k] == Char('\r') || text[k] == Char('\n');
+    if (any) break;
+  }
+  while (end > 0 && text[end - 1] != Char('\r') && text[end - 1] != Char('\n')) --end;
+  return end == 0 ? std::basic_string_view<Char>::npos : end - 1;
 }
 
 }  // namespace
@@ -31,6 +90,10 @@ PrintItem PrintItem::number(double value) {
   item.owned_ = numberItem(value);
   item.text_ = item.owned_;
   return item;
+}
+
+FileTable::OpenFile::~OpenFile() {
+  keepBuffer(std::move(pending));
 }
 
 FileTable::~FileTable() {
@@ -64,6 +127,7 @@ void FileTable::open(int number, std::u16string_view path, FileMode mode) {
   OpenFile file;
   file.path = path;
   file.mode = mode;
+  if (writes(mode)) file.pending = takeKeptBuffer();
   switch (mode) {
     case FileMode::input:
       if (const int error = host_.readWhole(path, file.content); error != 0) {
@@ -86,24 +150,17 @@ void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintE
 
   // One item, as a response is, is encoded where it lies; several are joined first, so that a
   // surrogate pair split between two is still written as one character.
-  std::u16string joined;
-  std::u16string_view text;
-  if (items.size() == 1) {
-    text = items.begin()->text();
+  if (items.size() == 1 && items.begin()->shared() != nullptr) {
+    addSharedText(file, *items.begin()->shared());
+  } else if (items.size() == 1) {
+    addText(file, items.begin()->text());
   } else {
-    for (const PrintItem& item : items) joined += item.text();
-    text = joined;
+    std::u16string joined;
+    for (const PrintItem& item : items) {
+      joined += item.shared() != nullptr ? item.shared()->str() : std::u16string(item.text());
+    }
+    addText(file, joined);
   }
-  const std::size_t lastLineEnd = text.find_last_of(u"\r\n");
-  if (lastLineEnd != std::u16string_view::npos) file.column = 0;
-  const std::size_t lastLineStart = lastLineEnd == std::u16string_view::npos ? 0 : lastLineEnd + 1;
-  for (const char16_t c : text.substr(lastLineStart)) {
-    if (!isLowSurrogate(c)) ++file.column;
-  }
-  // Room for the text, its line end and a closing line or two, so that a response of megabytes
-  // is not moved again when they follow it.
-  file.pending.reserve(file.pending.size() + text.size() + 256);
-  appendWindows1252(file.pending, text);
   if (end == PrintEnd::lineEnd) {
     file.pending += "\r\n";
     file.column = 0;
@@ -111,6 +168,62 @@ void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintE
     const std::size_t blanks = kPrintZoneWidth - file.column % kPrintZoneWidth;
     file.pending.append(blanks, ' ');
     file.column += blanks;
+  }
+}
+
+void FileTable::addText(OpenFile& file, std::u16string_view text) {
+  const std::size_t lastLineEnd = findLastLineEnd(text);
+  if (lastLineEnd != std::u16string_view::npos) file.column = 0;
+  const std::size_t lastLineStart = lastLineEnd == std::u16string_view::npos ? 0 : lastLineEnd + 1;
+  for (const char16_t c : text.substr(lastLineStart)) {
+    if (!isLowSurrogate(c)) ++file.column;
+  }
+  reserveFor(file, text.size());
+  appendWindows1252(file.pending, text);
+}
+
+void FileTable::addText(OpenFile& file, std::string_view narrowText) {
+  const std::size_t lastLineEnd = findLastLineEnd(narrowText);
+  if (lastLineEnd != std::string_view::npos) file.column = 0;
+  file.column += narrowText.size() - (lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1);
+  reserveFor(file, narrowText.size());
+  appendWindows1252(file.pending, narrowText);
+}
+
+void FileTable::addSharedText(OpenFile& file, const SharedText& text) {
+  reserveFor(file, text.size());
+  // A run at a time, as the text keeps it; a surrogate pair split between two runs is encoded as
+  // one character.
+  SharedText::Reader reader(text);
+  char16_t highHalf = 0;
+  std::string_view narrow;
+  std::u16string_view wide;
+  while (reader.nextAsKept(kEncodedRun, narrow, wide), !narrow.empty() || !wide.empty()) {
+    if (highHalf != 0) {
+      const bool paired = !wide.empty() && isLowSurrogate(wide.front());
+      const char16_t pair[] = {highHalf, paired ? wide.front() : u'\0'};
+      addText(file, std::u16string_view(pair, paired ? 2 : 1));
+      if (paired) wide.remove_prefix(1);
+      highHalf = 0;
+    }
+    if (!narrow.empty()) {
+      addText(file, narrow);
+      continue;
+    }
+    if (!wide.empty() && isHighSurrogate(wide.back())) {
+      highHalf = wide.back();
+      wide.remove_suffix(1);
+    }
+    addText(file, wide);
+  }
+  if (highHalf != 0) addText(file, std::u16string_view(&highHalf, 1));
+}
+
+void FileTable::reserveFor(OpenFile& file, std::size_t characters) {
+  // Room for the text, its line end and a closing line or two, so that a response of megabytes
+  // is not moved again when they follow it (each character is at least one byte).
+  if (file.pending.capacity() - file.pending.size() < characters + kLineEndBytes) {
+    file.pending.reserve(file.pending.size() + characters + kRoomAfterText);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "text/shared_text.h"
 
 namespace labdesk {
 
@@ -20,12 +21,14 @@ enum class FileMode { input, output, append };
 enum class PrintEnd { lineEnd, nextZone };
 
 // One item of a print: a text written as it is, or a number item (" 50007 "). A text item only
-// refers to its text, which must outlive the print, as a temporary in the print's call does.
+// refers to its text, which must outlive the print, as a temporary in the print's call does. A
+// shared text (a response of megabytes) is encoded from where its characters lie.
 class PrintItem {
  public:
   PrintItem(std::u16string_view text) : text_(text) {}
   PrintItem(const std::u16string& text) : text_(text) {}
   PrintItem(const char16_t* text) : text_(text) {}
+  PrintItem(const SharedText& text) : shared_(&text) {}
   static PrintItem number(double value);
 
   PrintItem(const PrintItem& other) { *this = other; }
@@ -33,17 +36,21 @@ class PrintItem {
     if (this != &other) {
       owned_ = other.owned_;
       text_ = other.owns() ? std::u16string_view(owned_) : other.text_;
+      shared_ = other.shared_;
     }
     return *this;
   }
 
+  // A shared item's text is shared(); text() is then empty.
   std::u16string_view text() const { return text_; }
+  const SharedText* shared() const { return shared_; }
 
  private:
   bool owns() const { return text_.data() == owned_.data() && !owned_.empty(); }
 
   std::u16string owned_;
   std::u16string_view text_;
+  const SharedText* shared_ = nullptr;
 };
 
 // The table of open file numbers. Output to a number is held in memory and committed when the
@@ -94,8 +101,14 @@ class FileTable {
 
  private:
   struct OpenFile {
+    OpenFile() = default;
+    OpenFile(OpenFile&&) = default;
+    OpenFile& operator=(OpenFile&&) = default;
+    // A large pending buffer is kept for the next file opened to write (numbered_files.cpp).
+    ~OpenFile();
+
     std::u16string path;
-    FileMode mode;
+    FileMode mode = FileMode::input;
     std::string pending;     // bytes printed and not yet committed
     std::size_t column = 0;  // characters since the last line end printed
     std::string content;     // input: the file's bytes
@@ -103,6 +116,12 @@ class FileTable {
   };
   OpenFile& openFile(int number);
   const OpenFile& openFile(int number) const;
+  // Encodes the text into the file's pending bytes and follows its column.
+  static void addText(OpenFile& file, std::u16string_view text);
+  // The same for characters below U+0100 kept one byte each.
+  static void addText(OpenFile& file, std::string_view narrowText);
+  static void addSharedText(OpenFile& file, const SharedText& text);
+  static void reserveFor(OpenFile& file, std::size_t characters);
   int commit(OpenFile& file);
   void commitTogether(std::vector<OpenFile> closing);
   [[noreturn]] void raiseForErrno(int error, bool readingExistingFile = false) const;

@@ -48,7 +48,10 @@ std::u16string_view midChars(std::u16string_view text, std::size_t start,
 char32_t nextCodePoint(std::u16string_view text, std::size_t& i);
 // Appends a code point, as a surrogate pair above U+FFFF.
 void appendCodePoint(std::u16string& out, char32_t code);
-// The second half of a surrogate pair.
+// The first and the second half of a surrogate pair.
+inline bool isHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
 inline bool isLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }

@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t kBlockCharacters = std::size_t{1} << 20;
 // The least room a block made for appending has.
 constexpr std::size_t kSmallestBlock = 64;
+// The least text the history shares rather than copies, and the least its pieces hold on average.
+constexpr std::size_t kSharedAtLeast = std::size_t{1} << 16;
+constexpr std::size_t kSharedPieceAtLeast = std::size_t{1} << 12;
 
 bool fitsOneByte(std::u16string_view text) {
   // Every character looked at, without stopping early, so that they are looked at many at a time.
@@ -52,6 +55,16 @@ class TextBlock {
   char16_t at(std::size_t position) const {
     return wide_ ? wide_[position]
                  : static_cast<char16_t>(static_cast<unsigned char>(narrow_[position]));
+  }
+
+  // The `count` characters from `begin` on, where they lie.
+  void view(std::size_t begin, std::size_t count, std::string_view& narrow,
+            std::u16string_view& wide) const {
+    if (wide_) {
+      wide = std::u16string_view(wide_.get() + begin, count);
+    } else {
+      narrow = std::string_view(narrow_.get() + begin, count);
+    }
   }
 
   // The `count` characters from `begin` on; widened into `scratch` when kept in one byte each.
@@ -218,8 +231,40 @@ std::u16string_view SharedText::Reader::next(std::size_t longest) {
   return {};
 }
 
+void SharedText::Reader::nextAsKept(std::size_t longest, std::string_view& narrow,
+                                    std::u16string_view& wide) {
+  narrow = {};
+  wide = {};
+  for (; segment_ < text_.segments_.size(); ++segment_, offset_ = 0) {
+    const Segment& segment = text_.segments_[segment_];
+    const std::size_t left = segment.end - segment.begin - offset_;
+    if (left == 0) continue;
+    const std::size_t count = std::min(longest, left);
+    const std::size_t begin = segment.begin + offset_;
+    offset_ += count;
+    segment.block->view(begin, count, narrow, wide);
+    return;
+  }
+}
+
 void NewestFirstText::prepend(std::u16string_view first, std::u16string_view second) {
   prependCharacters(second);
+  prependCharacters(first);
+}
+
+void NewestFirstText::prependSharing(std::u16string_view first, const SharedText& second) {
+  // Sharing costs the history a block of its own for what goes in front next; a text of many
+  // small pieces (typed on between reads) is copied, so that the history stays in few blocks.
+  const bool share = second.size() >= kSharedAtLeast &&
+                     second.segments_.size() <= second.size() / kSharedPieceAtLeast;
+  if (share) {
+    for (auto segment = second.segments_.rbegin(); segment != second.segments_.rend(); ++segment) {
+      segments_.push_back(*segment);
+    }
+    size_ += second.size();
+  } else {
+    prependCharacters(second.str());
+  }
   prependCharacters(first);
 }
 

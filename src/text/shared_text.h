@@ -52,6 +52,9 @@ class SharedText {
     explicit Reader(const SharedText& text) : text_(text) {}
     // The next at most `longest` characters, valid until the next call; empty at the end.
     std::u16string_view next(std::size_t longest);
+    // The same, read where they lie: in `narrow` when the block keeps one byte a character (each
+    // byte the character of that number), else in `wide`. Both are empty at the end.
+    void nextAsKept(std::size_t longest, std::string_view& narrow, std::u16string_view& wide);
 
    private:
     const SharedText& text_;
@@ -79,6 +82,8 @@ class NewestFirstText {
  public:
   // Puts `first` followed by `second` in front of the text.
   void prepend(std::u16string_view first, std::u16string_view second);
+  // The same; a large `second` that lies in large blocks is shared, not copied.
+  void prependSharing(std::u16string_view first, const SharedText& second);
   SharedText text() const;
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

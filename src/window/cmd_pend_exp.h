@@ -46,6 +46,7 @@ class cmd_pend_exp {
   // not copied for it: use the result within the expression that gives aLine.
   void readNextQuestion();                                                             // questions/
   const std::u16string& code(const std::u16string& aLine, const CodeNumber& codeNbr);  // record/
+  const SharedText& code(const SharedText& aLine, const CodeNumber& codeNbr);          // record/
   void codeFile();                                                                     // record/
   std::u16string decode(const std::u16string& aLine, double codeNbr);                  // record/
   std::u16string remSpaces(const std::u16string& text);                                // questions/
@@ -116,9 +117,11 @@ class cmd_pend_exp {
   // ---- defined in record/ -----------------------------------------------------------------
   // The answer box's text, unless it still holds the answer prompt: then both boxes are
   // emptied, nothing is to be recorded, and the result is empty.
-  std::optional<std::u16string> answerToRecord();
+  // A shared text: a response of megabytes is printed and kept in the history from where the box
+  // holds it, not copied for either.
+  std::optional<SharedText> answerToRecord();
   // After a response or a note is safely recorded: it joins the history and both boxes empty.
-  void keepRecorded(const std::u16string& recorded);
+  void keepRecorded(const SharedText& recorded);
   // The second half of beginAssignment, given the heading found by the locator.
   void writeRunHeader(const std::u16string& heading);
 
