@@ -1,8 +1,10 @@
 // The boxes' editor: copying, pasting and editing next to soft breaks.
 #include "gui/box_edit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -114,15 +116,42 @@ bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {
   cursor.beginEditBlock();
   cursor.insertText(typed);
   cursor.endEditBlock();
-  {
-    const SoftBreaksOnly breaks;
-    cursor.joinPreviousEditBlock();
-    keepTypedParagraphShort(cursor);
-    cursor.endEditBlock();
-  }
+  breakWhereItWraps(cursor);
   setTextCursor(cursor);
   ensureCursorVisible();
   return true;
+}
+
+void BoxEdit::breakWhereItWraps(QTextCursor& cursor) {
+  // Breaks where the box wraps change nothing on screen, yet the editor would repaint all it shows
+  // for the paragraphs they make (a frame's worth with a full box, every paragraph's length of
+  // typing). So the layout keeps quiet: the new paragraphs are laid out here and repainted alone.
+  QAbstractTextDocumentLayout& layout = *document()->documentLayout();
+  const int blocksBefore = document()->blockCount();
+  const int first = cursor.block().blockNumber();  // the paragraph's first piece keeps it
+  TypedParagraph done = TypedParagraph::leftAsItWas;
+  QRectF changed;
+  {
+    const SoftBreaksOnly breaks;
+    const QSignalBlocker quiet(&layout);
+    cursor.joinPreviousEditBlock();
+    done = keepTypedParagraphShort(cursor);
+    cursor.endEditBlock();
+    if (done == TypedParagraph::brokenWhereItWraps) {
+      QTextBlock piece = document()->findBlockByNumber(first);
+      for (int n = first; n <= first + document()->blockCount() - blocksBefore && piece.isValid();
+           ++n, piece = piece.next()) {
+        changed |= blockBoundingGeometry(piece).translated(contentOffset());
+      }
+    }
+  }
+  if (done == TypedParagraph::leftAsItWas) return;
+  emit layout.documentSizeChanged(layout.documentSize());
+  if (done == TypedParagraph::laidOutAgain) {
+    viewport()->update();
+  } else {
+    viewport()->update(changed.toAlignedRect());
+  }
 }
 
 void BoxEdit::keepParagraphShort() {

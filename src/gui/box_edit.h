@@ -29,6 +29,9 @@ class BoxEdit : public QPlainTextEdit {
   // Types `typed` at the cursor and breaks the paragraph where the box wraps it, when the text is
   // plain and the paragraph would grow long; false, having done nothing, otherwise.
   bool typeKeepingParagraphShort(const QString& typed);
+  // Breaks the paragraph just typed in where the box wraps it (keepTypedParagraphShort), as part
+  // of the edit that typed.
+  void breakWhereItWraps(QTextCursor& cursor);
   // After an edit the editor made, lays a paragraph grown too long out again.
   void keepParagraphShort();
   void typeWithoutSoftBreakFormat();

@@ -324,12 +324,14 @@ std::vector<int> breaksAtWraps(const QTextCursor& cursor) {
 
 }  // namespace
 
-bool keepTypedParagraphShort(QTextCursor& cursor) {
+TypedParagraph keepTypedParagraphShort(QTextCursor& cursor) {
   const std::vector<int> breaks = breaksAtWraps(cursor);
   if (breaks.empty()) {
-    if (cursor.block().length() - 1 <= kLongestEditedParagraph) return false;
+    if (cursor.block().length() - 1 <= kLongestEditedParagraph) {
+      return TypedParagraph::leftAsItWas;
+    }
     insertInParagraphs(cursor, {});
-    return true;
+    return TypedParagraph::laidOutAgain;
   }
   const QTextBlock block = cursor.block();
   const int start = block.position();
@@ -345,7 +347,7 @@ bool keepTypedParagraphShort(QTextCursor& cursor) {
   const auto breaksBefore = std::upper_bound(breaks.begin(), breaks.end(), at) - breaks.begin();
   cursor.setPosition(start + at + static_cast<int>(breaksBefore));
   cursor.endEditBlock();
-  return true;
+  return TypedParagraph::brokenWhereItWraps;
 }
 
 namespace {

@@ -70,8 +70,9 @@ class SoftBreaksOnly {
 // make the cursor's line a paragraph of its own and gather the other lines into paragraphs of at
 // most 512 characters, so that nothing shown moves. A paragraph that cannot be broken so (not
 // laid out, or one line longer than that) is laid out again as insertInParagraphs does once it is
-// longer than 512 characters. One edit, undone at once; false when nothing was changed.
-bool keepTypedParagraphShort(QTextCursor& cursor);
+// longer than 512 characters. One edit, undone at once.
+enum class TypedParagraph { leftAsItWas, brokenWhereItWraps, laidOutAgain };
+TypedParagraph keepTypedParagraphShort(QTextCursor& cursor);
 
 // The editor's text as the window class sees it: CR LF between lines, nothing at soft breaks.
 std::u16string fromEditorDocument(const QTextDocument& document);

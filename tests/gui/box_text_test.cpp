@@ -4,14 +4,17 @@
 #include "gui/box_text.h"
 
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -563,9 +566,24 @@ QStringList shownLines(const BoxEdit& edit, QTextBlock first, int count) {
 // moves and the next key lays out and paints a line or two, not the paragraph; the text reads,
 // shows and copies as typed, one undo takes the key and its breaks back, and keys that only move
 // the cursor change nothing.
+// What the screen shows of a widget, as painted so far: the window's backing store, not a fresh
+// rendering.
+QImage shownOnScreen(QWidget& widget) {
+  QApplication::processEvents();
+  const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+  return widget.screen()
+      ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage();
+}
+
 TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
   window.show();
   QApplication::processEvents();
+  // The caret shown throughout, so that the screen differs only by what was painted.
+  const int flashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restoreFlashTime = std::unique_ptr<void, std::function<void(void*)>>(
+      this, [flashTime](void*) { QApplication::setCursorFlashTime(flashTime); });
   const std::u16string report = longLine(3'000);
   for (const TextBox box : {TextBox::answer, TextBox::question}) {
     SCOPED_TRACE(box == TextBox::question ? "question box" : "answer box");
@@ -602,7 +620,8 @@ TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
     EXPECT_EQ(differenceOf(platform.boxText(box), report), "");
 
     // Typed on, words and a long word, the paragraph typed in stays a few lines, not the dozen of
-    // the paragraph pasted.
+    // the paragraph pasted; what the box shows after each word is what it shows painted afresh,
+    // though a break only repaints the paragraphs it makes.
     placeCursor(box, edit.document()->findBlockByNumber(2).position() + 200);
     for (int word = 0; word < 40; ++word) {
       for (const QChar key : word % 10 == 9 ? QString(60, u'w') : QStringLiteral("typed ")) {
@@ -611,6 +630,9 @@ TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
       const QTextBlock typedIn = edit.textCursor().block();
       edit.document()->documentLayout()->blockBoundingRect(typedIn);
       EXPECT_LE(typedIn.layout()->lineCount(), 4) << "after word " << word;
+      const QImage shown = shownOnScreen(*edit.viewport());
+      edit.viewport()->repaint();
+      EXPECT_EQ(shown, shownOnScreen(*edit.viewport())) << "after word " << word;
     }
     for (const auto& [paragraph, continues] : paragraphs(box)) EXPECT_LE(paragraph.size(), 512);
     // Undone step by step, the typing leaves the report as it was pasted.
