@@ -67,15 +67,6 @@ class TextBlock {
     }
   }
 
-  // The `count` characters from `begin` on; widened into `scratch` when kept in one byte each.
-  std::u16string_view read(std::size_t begin, std::size_t count, std::u16string& scratch) const {
-    if (wide_) return std::u16string_view(wide_.get() + begin, count);
-    scratch.resize(count);
-    std::transform(narrow_.get() + begin, narrow_.get() + begin + count, scratch.begin(),
-                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
-    return scratch;
-  }
-
  private:
   void write(std::size_t position, std::u16string_view text) {
     if (wide_) {
@@ -219,16 +210,14 @@ std::optional<std::size_t> SharedText::runsIntoStartOf(const SharedText& other) 
 }
 
 std::u16string_view SharedText::Reader::next(std::size_t longest) {
-  for (; segment_ < text_.segments_.size(); ++segment_, offset_ = 0) {
-    const Segment& segment = text_.segments_[segment_];
-    const std::size_t left = segment.end - segment.begin - offset_;
-    if (left == 0) continue;
-    const std::size_t count = std::min(longest, left);
-    const std::size_t begin = segment.begin + offset_;
-    offset_ += count;
-    return segment.block->read(begin, count, widened_);
-  }
-  return {};
+  std::string_view narrow;
+  std::u16string_view wide;
+  nextAsKept(longest, narrow, wide);
+  if (narrow.empty()) return wide;
+  widened_.resize(narrow.size());
+  std::transform(narrow.begin(), narrow.end(), widened_.begin(),
+                 [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  return widened_;
 }
 
 void SharedText::Reader::nextAsKept(std::size_t longest, std::string_view& narrow,
