@@ -301,12 +301,19 @@ std::vector<int> breaksAtWraps(const QTextCursor& cursor) {
   int after = cursorLine + 1;
   while (after < lines && !breaksBefore(after)) ++after;
 
+  // A piece ends at a line where a break may go when it would otherwise run on past the next
+  // such line beyond the edited length (lines joined by line separators have none between them).
+  std::vector<int> breakable;
+  for (int line = 1; line < lines; ++line) {
+    if (breaksBefore(line)) breakable.push_back(line);
+  }
   std::vector<int> breaks;
   int pieceStart = 0;
-  for (int line = 1; line < lines; ++line) {
-    if (!breaksBefore(line)) continue;
-    if (line == first || line == after ||
-        lineStart(line + 1) - pieceStart > kLongestEditedParagraph) {
+  for (std::size_t i = 0; i < breakable.size(); ++i) {
+    const int line = breakable[i];
+    const int nextBreakable =
+        i + 1 < breakable.size() ? lineStart(breakable[i + 1]) : lineStart(lines);
+    if (line == first || line == after || nextBreakable - pieceStart > kLongestEditedParagraph) {
       if (lineStart(line) > pieceStart) breaks.push_back(lineStart(line));
       pieceStart = lineStart(line);
     }

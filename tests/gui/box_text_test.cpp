@@ -562,10 +562,6 @@ QStringList shownLines(const BoxEdit& edit, QTextBlock first, int count) {
   return lines;
 }
 
-// A key typed into a long paragraph breaks it softly where the box wraps it, so that nothing shown
-// moves and the next key lays out and paints a line or two, not the paragraph; the text reads,
-// shows and copies as typed, one undo takes the key and its breaks back, and keys that only move
-// the cursor change nothing.
 // What the screen shows of a widget, as painted so far: the window's backing store, not a fresh
 // rendering.
 QImage shownOnScreen(QWidget& widget) {
@@ -575,6 +571,11 @@ QImage shownOnScreen(QWidget& widget) {
       ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
       .toImage();
 }
+
+// A key typed into a long paragraph breaks it softly where the box wraps it, so that nothing shown
+// moves and the next key lays out and paints a line or two, not the paragraph; the text reads,
+// shows and copies as typed, one undo takes the key and its breaks back, and keys that only move
+// the cursor change nothing.
 
 TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
   window.show();
@@ -640,6 +641,47 @@ TEST_F(EditedBoxTest, TypingBreaksALongParagraphWhereTheBoxWrapsIt) {
       type(box, Qt::Key_Z, {}, Qt::ControlModifier);
     }
     EXPECT_EQ(differenceOf(platform.boxText(box), report), "");
+  }
+}
+
+// A paragraph of short lines run together, as the history is shown, may be broken only where a
+// line of it wraps: typed in, it is broken there all the same, and the lines shown stay as they
+// were.
+TEST_F(EditedBoxTest, TypingInLinesRunTogetherBreaksThemWhereTheBoxWraps) {
+  window.show();
+  QApplication::processEvents();
+  // Lines of two rows each: a paragraph of them may be broken only every other row.
+  std::u16string shown;
+  for (std::size_t line = 0; line < 30; ++line) {
+    if (line > 0) shown += u"\r\n";
+    for (std::size_t word = 0; word < 14; ++word) shown += u"word ";
+  }
+  BoxEdit& edit = window.textEdit(TextBox::question);
+  // Typed a little into each of the lines in turn, the box shown afresh each time.
+  for (qsizetype separator = 0;; ++separator) {
+    platform.setBoxText(TextBox::question, shown);
+    const QTextBlock paragraph = edit.document()->firstBlock();
+    ASSERT_GT(paragraph.length(), 1000);
+    const qsizetype lineStart = paragraph.text().indexOf(QChar::LineSeparator, separator);
+    if (lineStart < 0) break;
+    separator = lineStart;
+    edit.document()->documentLayout()->blockBoundingRect(paragraph);
+    const qreal width = paragraph.layout()->lineAt(0).width();
+    const int blocks = edit.document()->blockCount();
+    const int at = static_cast<int>(lineStart) + 5;
+    SCOPED_TRACE(at);
+    const std::size_t offset = textOffsetOf(TextBox::question, at);
+    const QString typedInto = paragraph.text().insert(at, u'x');
+    placeCursor(TextBox::question, at);
+    type(TextBox::question, Qt::Key_X, "x");
+    const int softBreaks = edit.document()->blockCount() - blocks;
+    EXPECT_GT(softBreaks, 0);
+    EXPECT_EQ(shownLines(edit, edit.document()->firstBlock(), softBreaks + 1),
+              wrappedLines(typedInto, *edit.document(), width));
+    EXPECT_LE(edit.textCursor().block().length(), 200);
+    std::u16string expected = shown;
+    expected.insert(offset, u"x");
+    EXPECT_EQ(differenceOf(platform.boxText(TextBox::question), expected), "");
   }
 }
 
