@@ -8,12 +8,19 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "gui/box_paragraphs.h"
 #include "gui/box_scroll_bar.h"
 
 namespace labdesk {
+namespace {
+
+// The first character past the Latin letters (U+0000 to U+024F).
+constexpr char16_t kPastLatinLetters = 0x0250;
+
+}  // namespace
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
   setVerticalScrollBar(scrollBar_);
@@ -112,17 +119,44 @@ bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {
   }
   // Typed here rather than by the editor, the text and the soft breaks it brings are one undo
   // step: joined to text the editor typed, which is no step of its own, they would be undone
-  // without it. The breaks go in once the text is laid out.
-  cursor.beginEditBlock();
-  cursor.insertText(typed);
-  cursor.endEditBlock();
-  breakWhereItWraps(cursor);
+  // without it. Letters and digits typed inside a line move no wrap before them: the paragraph is
+  // broken first, so that the key lays out and paints its line alone, not the whole paragraph.
+  // Anything else is typed first and the breaks go where the text then wraps.
+  if (movesNoWrapBefore(cursor, typed)) {
+    // Joined to the breaks, or, when there were none, a step of its own.
+    if (breakWhereItWraps(cursor, false)) {
+      cursor.joinPreviousEditBlock();
+    } else {
+      cursor.beginEditBlock();
+    }
+    cursor.insertText(typed);
+    cursor.endEditBlock();
+  } else {
+    cursor.beginEditBlock();
+    cursor.insertText(typed);
+    cursor.endEditBlock();
+    breakWhereItWraps(cursor, true);
+  }
   setTextCursor(cursor);
   ensureCursorVisible();
   return true;
 }
 
-void BoxEdit::breakWhereItWraps(QTextCursor& cursor) {
+bool BoxEdit::movesNoWrapBefore(const QTextCursor& cursor, const QString& typed) {
+  const QTextLayout* layout = cursor.block().layout();
+  if (layout == nullptr || layout->lineCount() == 0) return false;
+  const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+  // At the start of a line, what is typed could join the line before.
+  if (!line.isValid() || (line.lineNumber() > 0 && line.textStart() == cursor.positionInBlock())) {
+    return false;
+  }
+  // Scripts of Latin letters break lines at blanks and punctuation alone.
+  return std::all_of(typed.begin(), typed.end(), [](QChar c) {
+    return c.unicode() < kPastLatinLetters && c.isLetterOrNumber();
+  });
+}
+
+bool BoxEdit::breakWhereItWraps(QTextCursor& cursor, bool joinTyping) {
   // Breaks where the box wraps change nothing on screen, yet the editor would repaint all it shows
   // for the paragraphs they make (a frame's worth with a full box, every paragraph's length of
   // typing). So the layout keeps quiet: the new paragraphs are laid out here and repainted alone.
@@ -134,7 +168,11 @@ void BoxEdit::breakWhereItWraps(QTextCursor& cursor) {
   {
     const SoftBreaksOnly breaks;
     const QSignalBlocker quiet(&layout);
-    cursor.joinPreviousEditBlock();
+    if (joinTyping) {
+      cursor.joinPreviousEditBlock();
+    } else {
+      cursor.beginEditBlock();
+    }
     done = keepTypedParagraphShort(cursor);
     cursor.endEditBlock();
     if (done == TypedParagraph::brokenWhereItWraps) {
@@ -145,13 +183,14 @@ void BoxEdit::breakWhereItWraps(QTextCursor& cursor) {
       }
     }
   }
-  if (done == TypedParagraph::leftAsItWas) return;
+  if (done == TypedParagraph::leftAsItWas) return false;
   emit layout.documentSizeChanged(layout.documentSize());
   if (done == TypedParagraph::laidOutAgain) {
     viewport()->update();
   } else {
     viewport()->update(changed.toAlignedRect());
   }
+  return true;
 }
 
 void BoxEdit::keepParagraphShort() {

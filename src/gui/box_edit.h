@@ -29,9 +29,11 @@ class BoxEdit : public QPlainTextEdit {
   // Types `typed` at the cursor and breaks the paragraph where the box wraps it, when the text is
   // plain and the paragraph would grow long; false, having done nothing, otherwise.
   bool typeKeepingParagraphShort(const QString& typed);
-  // Breaks the paragraph just typed in where the box wraps it (keepTypedParagraphShort), as part
-  // of the edit that typed.
-  void breakWhereItWraps(QTextCursor& cursor);
+  // Whether `typed`, typed at the cursor, leaves every line before it as it wraps now.
+  static bool movesNoWrapBefore(const QTextCursor& cursor, const QString& typed);
+  // Breaks the cursor's paragraph where the box wraps it (keepTypedParagraphShort): joined to the
+  // edit that typed, or as the first part of the edit that is to type. False when nothing changed.
+  bool breakWhereItWraps(QTextCursor& cursor, bool joinTyping);
   // After an edit the editor made, lays a paragraph grown too long out again.
   void keepParagraphShort();
   void typeWithoutSoftBreakFormat();
