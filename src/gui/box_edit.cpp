@@ -159,12 +159,12 @@ bool BoxEdit::movesNoWrapBefore(const QTextCursor& cursor, const QString& typed)
 bool BoxEdit::breakWhereItWraps(QTextCursor& cursor, bool joinTyping) {
   // Breaks where the box wraps change nothing on screen, yet the editor would repaint all it shows
   // for the paragraphs they make (a frame's worth with a full box, every paragraph's length of
-  // typing). So the layout keeps quiet: the new paragraphs are laid out here and repainted alone.
+  // typing). So the layout keeps quiet and the new paragraphs are laid out here; what is typed
+  // repaints its own paragraph.
   QAbstractTextDocumentLayout& layout = *document()->documentLayout();
   const int blocksBefore = document()->blockCount();
   const int first = cursor.block().blockNumber();  // the paragraph's first piece keeps it
   TypedParagraph done = TypedParagraph::leftAsItWas;
-  QRectF changed;
   {
     const SoftBreaksOnly breaks;
     const QSignalBlocker quiet(&layout);
@@ -179,17 +179,14 @@ bool BoxEdit::breakWhereItWraps(QTextCursor& cursor, bool joinTyping) {
       QTextBlock piece = document()->findBlockByNumber(first);
       for (int n = first; n <= first + document()->blockCount() - blocksBefore && piece.isValid();
            ++n, piece = piece.next()) {
-        changed |= blockBoundingGeometry(piece).translated(contentOffset());
+        layout.blockBoundingRect(piece);
       }
     }
   }
   if (done == TypedParagraph::leftAsItWas) return false;
   emit layout.documentSizeChanged(layout.documentSize());
-  if (done == TypedParagraph::laidOutAgain) {
-    viewport()->update();
-  } else {
-    viewport()->update(changed.toAlignedRect());
-  }
+  // Laid out again where it need not wrap as before, the paragraph shows otherwise.
+  if (done == TypedParagraph::laidOutAgain) viewport()->update();
   return true;
 }
 
