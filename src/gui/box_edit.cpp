@@ -74,6 +74,43 @@ void BoxEdit::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
+void BoxEdit::paintEvent(QPaintEvent* event) {
+  keepGlyphsOnView();
+  QPlainTextEdit::paintEvent(event);
+}
+
+void BoxEdit::keepGlyphsOnView() {
+  // The editor shapes a paragraph's text each time it paints it unless the paragraph's layout
+  // keeps the glyphs, and a line added above the bottom of a full view repaints the whole view.
+  // So the paragraphs on view keep their glyphs. One that left the view has its layout emptied,
+  // which lets the glyphs go (clearing the lines alone would keep them), and is laid out afresh
+  // when it is needed again: what is kept is the view's, whatever the box holds. Cursors follow
+  // the paragraphs through edits, where block handles could outlive them.
+  std::vector<QTextCursor> onView;
+  const qreal bottom = viewport()->height();
+  const QPointF offset = contentOffset();
+  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+    if (QTextLayout* layout = block.layout(); layout != nullptr && !layout->cacheEnabled()) {
+      layout->setCacheEnabled(true);
+    }
+    onView.emplace_back(block);
+  }
+  const auto isOnView = [&](const QTextBlock& block) {
+    return std::any_of(onView.begin(), onView.end(),
+                       [&](const QTextCursor& cursor) { return cursor.block() == block; });
+  };
+  for (const QTextCursor& kept : glyphsKept_) {
+    const QTextBlock block = kept.block();
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr || isOnView(block)) continue;
+    layout->setCacheEnabled(false);
+    layout->beginLayout();
+    layout->endLayout();
+  }
+  glyphsKept_ = std::move(onView);
+}
+
 void BoxEdit::keyPressEvent(QKeyEvent* event) {
   if (!isReadOnly() && editAtSoftBreak(*event)) {
     event->accept();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <vector>
 
 namespace labdesk {
 
@@ -23,6 +25,7 @@ class BoxEdit : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool editAtSoftBreak(QKeyEvent& event);
@@ -38,7 +41,12 @@ class BoxEdit : public QPlainTextEdit {
   void keepParagraphShort();
   void typeWithoutSoftBreakFormat();
 
+  // The paragraphs on view keep their glyphs (see the definition).
+  void keepGlyphsOnView();
+
   BoxScrollBar* scrollBar_;
+  // At the start of each paragraph that keeps its glyphs.
+  std::vector<QTextCursor> glyphsKept_;
   // Counts the document's changes, so that only an edit lays its paragraph out again: moving
   // through the text leaves it as it is.
   int changes_ = 0;

@@ -685,6 +685,46 @@ TEST_F(EditedBoxTest, TypingInLinesRunTogetherBreaksThemWhereTheBoxWraps) {
   }
 }
 
+// Painting keeps the glyphs of the paragraphs on view alone: scrolled through a long text, the box
+// lets the paragraphs it left go, and shows what a fresh painting shows.
+TEST_F(EditedBoxTest, OnlyTheParagraphsOnViewKeepTheirGlyphs) {
+  BoxEdit& edit = window.textEdit(TextBox::question);
+  QScrollBar& bar = *edit.verticalScrollBar();
+  window.show();
+  std::u16string text;
+  for (int line = 0; line < 300; ++line) text += longLine(1500) + u"\r\n";
+  platform.setBoxText(TextBox::question, text);
+  QApplication::processEvents();
+  const auto numberAt = [&](int y) { return edit.cursorForPosition(QPoint(0, y)).blockNumber(); };
+  std::vector<int> onViewBefore;
+  for (const int value : {0, bar.maximum() / 3, bar.maximum(), bar.maximum() / 2, 0}) {
+    SCOPED_TRACE(value);
+    bar.setValue(value);
+    const QImage shown = shownOnScreen(*edit.viewport());
+    const int top = numberAt(0);
+    const int bottom = numberAt(edit.viewport()->height() - 1);
+    int keeping = 0;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+      if (block.layout() == nullptr || !block.layout()->cacheEnabled()) continue;
+      ++keeping;
+      EXPECT_GE(block.blockNumber(), top);
+      EXPECT_LE(block.blockNumber(), bottom);
+    }
+    EXPECT_GT(keeping, 0);
+    // Those on view before are laid out afresh when needed, their glyphs let go.
+    for (const int number : onViewBefore) {
+      const QTextBlock block = edit.document()->findBlockByNumber(number);
+      if (number < top || number > bottom) {
+        EXPECT_EQ(block.layout()->lineCount(), 0) << number;
+      }
+    }
+    onViewBefore.clear();
+    for (int number = top; number <= bottom; ++number) onViewBefore.push_back(number);
+    edit.viewport()->repaint();
+    EXPECT_EQ(shown, shownOnScreen(*edit.viewport()));
+  }
+}
+
 // Backspace and Delete at the soft breaks an edit made act as at a wrap, and Enter there breaks
 // the line where it was shown broken.
 TEST_F(EditedBoxTest, KeysAtSoftBreaksMadeByAnEdit) {
