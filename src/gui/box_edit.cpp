@@ -84,31 +84,39 @@ void BoxEdit::keepGlyphsOnView() {
   // keeps the glyphs, and a line added above the bottom of a full view repaints the whole view.
   // So the paragraphs on view keep their glyphs. One that left the view has its layout emptied,
   // which lets the glyphs go (clearing the lines alone would keep them), and is laid out afresh
-  // when it is needed again: what is kept is the view's, whatever the box holds. Cursors follow
-  // the paragraphs through edits, where block handles could outlive them.
-  std::vector<QTextCursor> onView;
+  // when it is needed again: what is kept is the view's, whatever the box holds.
   const qreal bottom = viewport()->height();
   const QPointF offset = contentOffset();
-  for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+  const QTextBlock first = firstVisibleBlock();
+  QTextBlock last = first;
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
     if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
     if (QTextLayout* layout = block.layout(); layout != nullptr && !layout->cacheEnabled()) {
       layout->setCacheEnabled(true);
     }
-    onView.emplace_back(block);
+    last = block;
   }
-  const auto isOnView = [&](const QTextBlock& block) {
-    return std::any_of(onView.begin(), onView.end(),
-                       [&](const QTextCursor& cursor) { return cursor.block() == block; });
-  };
-  for (const QTextCursor& kept : glyphsKept_) {
-    const QTextBlock block = kept.block();
-    QTextLayout* layout = block.layout();
-    if (layout == nullptr || isOnView(block)) continue;
-    layout->setCacheEnabled(false);
-    layout->beginLayout();
-    layout->endLayout();
+  if (!first.isValid()) return;
+  // The paragraphs kept before lie from one cursor's paragraph to the other's, however the text
+  // was edited since: two cursors follow them, which every edit must move, not one a paragraph.
+  if (!keptFrom_.isNull()) {
+    const int firstOnView = first.blockNumber();
+    const int lastOnView = last.blockNumber();
+    const int lastKept = keptTo_.block().blockNumber();
+    for (QTextBlock block = keptFrom_.block(); block.isValid() && block.blockNumber() <= lastKept;
+         block = block.next()) {
+      QTextLayout* layout = block.layout();
+      if (layout == nullptr || !layout->cacheEnabled() ||
+          (block.blockNumber() >= firstOnView && block.blockNumber() <= lastOnView)) {
+        continue;
+      }
+      layout->setCacheEnabled(false);
+      layout->beginLayout();
+      layout->endLayout();
+    }
   }
-  glyphsKept_ = std::move(onView);
+  keptFrom_ = QTextCursor(first);
+  keptTo_ = QTextCursor(last);
 }
 
 void BoxEdit::keyPressEvent(QKeyEvent* event) {

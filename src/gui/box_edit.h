@@ -3,7 +3,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <vector>
 
 namespace labdesk {
 
@@ -45,8 +44,9 @@ class BoxEdit : public QPlainTextEdit {
   void keepGlyphsOnView();
 
   BoxScrollBar* scrollBar_;
-  // At the start of each paragraph that keeps its glyphs.
-  std::vector<QTextCursor> glyphsKept_;
+  // At the first and the last of the paragraphs that keep their glyphs; null while none does.
+  QTextCursor keptFrom_;
+  QTextCursor keptTo_;
   // Counts the document's changes, so that only an edit lays its paragraph out again: moving
   // through the text leaves it as it is.
   int changes_ = 0;
