@@ -166,22 +166,17 @@ bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {
   // step: joined to text the editor typed, which is no step of its own, they would be undone
   // without it. Letters and digits typed inside a line move no wrap before them: the paragraph is
   // broken first, so that the key lays out and paints its line alone, not the whole paragraph.
-  // Anything else is typed first and the breaks go where the text then wraps.
-  if (movesNoWrapBefore(cursor, typed)) {
-    // Joined to the breaks, or, when there were none, a step of its own.
-    if (breakWhereItWraps(cursor, false)) {
-      cursor.joinPreviousEditBlock();
-    } else {
-      cursor.beginEditBlock();
-    }
-    cursor.insertText(typed);
-    cursor.endEditBlock();
+  // Anything else, or a key where nothing was broken first, is typed first and the breaks go where
+  // the text then wraps.
+  const bool brokenFirst = movesNoWrapBefore(cursor, typed) && breakWhereItWraps(cursor, false);
+  if (brokenFirst) {
+    cursor.joinPreviousEditBlock();
   } else {
     cursor.beginEditBlock();
-    cursor.insertText(typed);
-    cursor.endEditBlock();
-    breakWhereItWraps(cursor, true);
   }
+  cursor.insertText(typed);
+  cursor.endEditBlock();
+  if (!brokenFirst) breakWhereItWraps(cursor, true);
   setTextCursor(cursor);
   ensureCursorVisible();
   return true;

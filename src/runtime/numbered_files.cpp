@@ -157,7 +157,11 @@ void FileTable::print(int number, std::initializer_list<PrintItem> items, PrintE
   } else {
     std::u16string joined;
     for (const PrintItem& item : items) {
-      joined += item.shared() != nullptr ? item.shared()->str() : std::u16string(item.text());
+      if (item.shared() != nullptr) {
+        joined += item.shared()->str();
+      } else {
+        joined += item.text();
+      }
     }
     addText(file, joined);
   }
