@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "formats/record_layout.h"
 #include "platform/drive_paths.h"
-#include "record/record_format.h"
 #include "text/shared_text.h"
 
 namespace labdesk::bench {
@@ -223,18 +223,18 @@ std::vector<std::u16string> notesLines(std::size_t bytes) {
   std::size_t size = 0;
   for (std::size_t note = 0; size < bytes; ++note) {
     std::vector<std::u16string> block{
-        std::u16string(kSeparatorLine), std::u16string(kTimeIndent) + u"14:03:27",
-        std::u16string(kTimeIndent) + u"03-14-202614:03:27",
-        u"Question: " + wordLine(150 + note % 250, note), std::u16string(kSeparatorLine)};
+        std::u16string(kSeparatorLine.text()), std::u16string(kTimeIndent.text()) + u"14:03:27",
+        std::u16string(kTimeIndent.text()) + u"03-14-202614:03:27",
+        u"Question: " + wordLine(150 + note % 250, note), std::u16string(kSeparatorLine.text())};
     const std::u16string noteText = answerText(150 + note % 500, note);
     std::size_t start = 0;
     for (std::size_t end = noteText.find(u"\r\n"); start != std::u16string::npos;
          end = noteText.find(u"\r\n", start)) {
       std::u16string line = noteText.substr(start, end == std::u16string::npos ? end : end - start);
-      block.push_back((start == 0 ? std::u16string(kNotesPrefix) : std::u16string()) + line);
+      block.push_back((start == 0 ? std::u16string(kNotesPrefix.text()) : std::u16string()) + line);
       start = end == std::u16string::npos ? end : end + 2;
     }
-    block.push_back(std::u16string(kClosingLine) + u"       ");
+    block.push_back(std::u16string(kClosingLine.text()) + u"       ");
     for (std::u16string& line : block) {
       size += line.size() + 2;
       lines.push_back(std::move(line));

@@ -17,7 +17,7 @@
 #include "bench_support.h"
 #include "course/collect.h"
 #include "course/course_store.h"
-#include "record/record_format.h"
+#include "formats/record_layout.h"
 #include "runtime/codec.h"
 
 namespace labdesk {
@@ -54,28 +54,28 @@ std::string sendFile(int student, int day) {
     file += u"\r\n";
   };
   line(u"vNM\u00e9\u00ff\u00b0hBvz\u00ba\u00ba\u00ba\u00ba\u00ba\u00ba\u00ba\u00ba\u00ba");
-  line(std::u16string(kNameLabel) + name);
-  line(std::u16string(kAssignmentLabel) + u"001");
+  line(std::u16string(kNameLabel.text()) + name);
+  line(std::u16string(kAssignmentLabel.text()) + u"001");
   line(u"001.  Part D");
-  line(std::u16string(kInitialsLabel) + u"ST");
-  line(std::u16string(kDateLabel) + date + u" 14:03:27");
+  line(std::u16string(kInitialsLabel.text()) + u"ST");
+  line(std::u16string(kDateLabel.text()) + date + u" 14:03:27");
   for (int r = 0; r < kResponsesPerFile; ++r) {
-    line(kSeparatorLine);
-    line(std::u16string(kTimeIndent) + u"14:" + twoDigits(10 + r) + u":05");
+    line(kSeparatorLine.text());
+    line(std::u16string(kTimeIndent.text()) + u"14:" + twoDigits(10 + r) + u":05");
     line(
         numbered(u"Plug the tube in your bottle and suspend the bottle from a rubber band using "
                  u"paper clips.  Measure the length of the rubber band when water depth is 0 cm, "
                  u"4 cm, 8 cm,  12 cm and 16 cm.",
                  r % 5 + 1));
-    line(kSeparatorLine);
-    line(kResponseLabel);
+    line(kSeparatorLine.text());
+    line(kResponseLabel.text());
     line(
         numbered(u"It stretched about 1.2 cm for every 4 cm of water, so the graph of depth "
                  u"against length is close to a straight line \u2013 I think.\r\n"
                  u"The first point is off because the band was still settling; "
                  u"weight = depth \u00d7 0.0098 N per cm, about \u4e2d as expected.",
                  student * 1000 + day * 10 + r));
-    line(kClosingLine);
+    line(kClosingLine.text());
   }
   return encodeWindows1252(file);
 }

@@ -1,25 +1,131 @@
-# The layers stay apart: only the desktop reaches the toolkit. A Qt library among the links of a
-# core library, or a Qt header included outside src/gui/, src/app/ (which wires the desktop to the
-# core) and src/course/ (the instructor program, which may use Qt Core), stops the configuration.
-foreach(target IN ITEMS labdesk_runtime labdesk_text labdesk_platform labdesk_core)
-  get_target_property(links ${target} LINK_LIBRARIES)
-  get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
-  foreach(lib IN LISTS links interface_links)
-    if(lib MATCHES "Qt")
-      message(FATAL_ERROR "${target} links ${lib}: only src/gui/ may depend on Qt")
+# The layers point one way. Each folder under src/ may include headers from itself and from the
+# folders its row names, and nothing else of ours; only the folders named in
+# LABDESK_QT_FOLDERS may include a Qt header. The libraries link as their folders include. This
+# table is the one in docs/architecture.md: change both together.
+#
+# Included from CMakeLists.txt it checks src/ and the libraries' links, and stops the
+# configuration on a file or a link that breaks it. Run as a script
+#   cmake -DLAYERS_SOURCE_ROOT=<folder> -P cmake/layers.cmake
+# it checks the includes of the folder given (a test shows it fires on a reversed include).
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+set(LABDESK_LAYERS text runtime formats platform window questions record tools gui app course)
+set(LABDESK_LAYER_text "")
+set(LABDESK_LAYER_runtime text platform) # TEMP-HOST until host-files merges
+set(LABDESK_LAYER_formats runtime text)
+set(LABDESK_LAYER_platform runtime text)
+set(LABDESK_LAYER_window platform formats runtime text)
+set(LABDESK_LAYER_questions window platform formats runtime text)
+set(LABDESK_LAYER_record window platform formats runtime text)
+set(LABDESK_LAYER_tools window platform formats runtime text)
+set(LABDESK_LAYER_gui window platform formats runtime text)
+set(LABDESK_LAYER_app gui window platform formats runtime text)
+set(LABDESK_LAYER_course formats runtime text)
+set(LABDESK_QT_FOLDERS gui app course)
+string(REPLACE ";" "/, " LABDESK_QT_FOLDER_NAMES "${LABDESK_QT_FOLDERS}/")
+
+# The library each folder is built into.
+set(LABDESK_LIBRARY_text labdesk_text)
+set(LABDESK_LIBRARY_runtime labdesk_runtime)
+set(LABDESK_LIBRARY_formats labdesk_formats)
+set(LABDESK_LIBRARY_platform labdesk_platform)
+set(LABDESK_LIBRARY_window labdesk_core)
+set(LABDESK_LIBRARY_questions labdesk_core)
+set(LABDESK_LIBRARY_record labdesk_core)
+set(LABDESK_LIBRARY_tools labdesk_core)
+set(LABDESK_LIBRARY_gui labdesk_gui)
+set(LABDESK_LIBRARY_app labdesk)
+set(LABDESK_LIBRARY_course labdesk_course)
+
+function(labdesk_check_includes root)
+  file(GLOB_RECURSE sources ${root}/*.h ${root}/*.cpp)
+  set(faults "")
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${root} ${source})
+    string(REGEX MATCH "^[^/]+" folder "${relative}")
+    if(NOT folder IN_LIST LABDESK_LAYERS)
+      list(APPEND faults "src/${relative} is in ${folder}/, a folder the layer table does not name")
+      continue()
+    endif()
+    set(allowed ${folder} ${LABDESK_LAYER_${folder}})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(include IN LISTS includes)
+      if(include MATCHES "include[ \t]*\"([^/\"]+)/" AND NOT CMAKE_MATCH_1 IN_LIST allowed)
+        list(APPEND faults
+             "src/${relative} includes a header of ${CMAKE_MATCH_1}/, which ${folder}/ may not: ${include}")
+      elseif(include MATCHES "include[ \t]*<Q" AND NOT folder IN_LIST LABDESK_QT_FOLDERS)
+        list(APPEND faults
+             "src/${relative} includes a Qt header, which only ${LABDESK_QT_FOLDER_NAMES} may: ${include}")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    list(JOIN faults "\n" message)
+    message(FATAL_ERROR "The layers point one way (cmake/layers.cmake):\n${message}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  labdesk_check_includes(${LAYERS_SOURCE_ROOT})
+  return()
+endif()
+
+labdesk_check_includes(${PROJECT_SOURCE_DIR}/src)
+
+# Every library of ours a target links, directly or through others.
+function(labdesk_linked_libraries target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(links ${current} LINK_LIBRARIES)
+    get_target_property(interface_links ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface_links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link MATCHES "^labdesk_" AND NOT link IN_LIST seen)
+        list(APPEND seen ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# A library links only the libraries of the folders its folders may include; labdesk-course links
+# what its library does, so it never carries the window class. Only the desktop and the
+# instructor's program link Qt.
+foreach(folder IN LISTS LABDESK_LAYERS)
+  set(target ${LABDESK_LIBRARY_${folder}})
+  set(allowed labdesk_warnings ${target})
+  foreach(below IN LISTS LABDESK_LAYER_${folder})
+    list(APPEND allowed ${LABDESK_LIBRARY_${below}})
+  endforeach()
+  if(target STREQUAL "labdesk_course")
+    set(targets labdesk_course labdesk-course)
+  else()
+    set(targets ${target})
+  endif()
+  foreach(checked IN LISTS targets)
+    labdesk_linked_libraries(${checked} linked)
+    foreach(library IN LISTS linked)
+      if(NOT library IN_LIST allowed)
+        message(FATAL_ERROR "${checked} links ${library}, which ${folder}/ may not reach")
+      endif()
+    endforeach()
+    if(NOT folder IN_LIST LABDESK_QT_FOLDERS)
+      get_target_property(links ${checked} LINK_LIBRARIES)
+      get_target_property(interface_links ${checked} INTERFACE_LINK_LIBRARIES)
+      foreach(library IN LISTS links interface_links)
+        if(library MATCHES "Qt")
+          message(FATAL_ERROR "${checked} links ${library}: only ${LABDESK_QT_FOLDER_NAMES} may use Qt")
+        endif()
+      endforeach()
     endif()
   endforeach()
-endforeach()
-
-file(GLOB_RECURSE layer_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h
-     ${PROJECT_SOURCE_DIR}/src/*.cpp)
-foreach(source IN LISTS layer_sources)
-  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${source})
-  if(relative MATCHES "^(gui|app|course)/")
-    continue()
-  endif()
-  file(STRINGS ${source} qt_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
-  if(qt_includes)
-    message(FATAL_ERROR "src/${relative} includes a Qt header; only the desktop and the instructor program may: ${qt_includes}")
-  endif()
 endforeach()

@@ -1,6 +1,6 @@
 // Bank files: the folders searched, which bank a run uses, how a file is read, what a student is
 // told about a file the program cannot use, and the order of an assignment's question lines.
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "questions/question_bank.h"
+#include "formats/bank_lines.h"
 #include "runtime/text.h"
 #include "support/fake_platform.h"
 #include "support/run_state_probe.h"

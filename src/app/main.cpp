@@ -15,7 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "platform/drive_paths.h"
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 #include "window/folders.h"

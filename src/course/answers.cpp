@@ -1,31 +1,11 @@
 // Reading the collected answers back.
 #include "course/answers.h"
 
-#include <cstdio>
-
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
+#include "formats/bank_lines.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
-
-std::optional<double> questionOf(const std::optional<double>& marked, const std::string& assignment,
-                                 const std::string& questionText) {
-  if (marked && *marked != 0) return marked;
-  const std::optional<int> position =
-      questionPosition(fromUtf8(assignment), fromUtf8(questionText));
-  if (position) return *position;
-  return std::nullopt;
-}
-
-std::string assignmentAsWritten(const std::string& typed) {
-  if (typed.empty() || typed.size() > 3 ||
-      typed.find_first_not_of("0123456789") != std::string::npos) {
-    return typed;
-  }
-  char written[8];
-  std::snprintf(written, sizeof written, "%03d", std::stoi(typed));
-  return written;
-}
 
 std::string questionLabel(double question) {
   return toUtf8(numberText(question));
@@ -38,8 +18,10 @@ std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& 
                   "SELECT name, initials, assignment, question_number, question_text, kind, date, "
                   "time, text FROM entries WHERE ?1 IS NULL OR assignment = ?1 "
                   "ORDER BY name, date, time, file_id, line");
-  query.bind(
-      1, assignment ? std::optional<std::string>(assignmentAsWritten(*assignment)) : std::nullopt);
+  // The run headers hold the number as the student's program padded it.
+  query.bind(1, assignment ? std::optional<std::string>(
+                                 toUtf8(paddedAssignmentNumber(fromUtf8(*assignment))))
+                           : std::nullopt);
   std::vector<Answer> answers;
   while (query.step()) {
     Answer answer;

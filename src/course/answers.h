@@ -29,9 +29,6 @@ struct Answer {
 std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment,
                                 const std::vector<std::filesystem::path>& bankFolders);
 
-// "1" gives "001", as the run header writes it; other texts stay as they are.
-std::string assignmentAsWritten(const std::string& typed);
-
 // A question number as text: 7, or 7.5.
 std::string questionLabel(double question);
 

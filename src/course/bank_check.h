@@ -1,5 +1,5 @@
-// The bank checker of labdesk-course check: what in a bank file would surprise a student or
-// the instructor, found before a student meets it.
+// labdesk-course check: the bank checker's findings printed, and the listing of the bank files
+// labdesk would look at.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bank_rules.h"
+
 namespace labdesk::course {
-
-struct BankIssue {
-  std::size_t line;  // 1-based
-  bool error;        // false: a warning
-  std::string text;
-};
-
-// Every issue of a bank file's bytes, in line order.
-std::vector<BankIssue> checkBank(std::string_view bytes);
 
 // Prints the issues as "NAME:LINE: error|warning: text", one a line.
 void printIssues(std::ostream& out, std::string_view name, const std::vector<BankIssue>& issues);

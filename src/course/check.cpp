@@ -9,7 +9,7 @@
 #include "course/bank_check.h"
 #include "course/command_help.h"
 #include "course/commands.h"
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 
 namespace labdesk::course {
 

@@ -23,7 +23,7 @@
 #include "course/diagnostics.h"
 #include "course/record_reader.h"
 #include "course/record_sources.h"
-#include "course/record_text.h"
+#include "formats/record_layout.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
@@ -234,7 +234,7 @@ class Collector {
 
   static std::optional<double> questionNumberOf(double marker, std::string_view assignment) {
     try {
-      return marker - numericValue(fromUtf8(assignment)) * 10000;
+      return record::questionOfMarker(marker, numericValue(fromUtf8(assignment)));
     } catch (const std::exception&) {
       return std::nullopt;
     }

@@ -12,7 +12,7 @@
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/csv.h"
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 
 namespace labdesk::course {
 namespace {

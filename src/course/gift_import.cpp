@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {

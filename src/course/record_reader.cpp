@@ -6,7 +6,7 @@
 #include <array>
 #include <exception>
 
-#include "record/record_format.h"
+#include "formats/record_layout.h"
 #include "runtime/codec.h"
 #include "runtime/text.h"
 
@@ -15,23 +15,19 @@ namespace {
 
 using View = std::string_view;
 
-// The fixed texts as the files hold them.
-const std::string kSeparatorLine = encodeWindows1252(record::kSeparatorLine);
-const std::string kClosingLine = encodeWindows1252(record::kClosingLine);
-const std::string kTimeIndent = encodeWindows1252(record::kTimeIndent);
-const std::string kResponseLabel = encodeWindows1252(record::kResponseLabel);
-const std::string kNotesPrefix = encodeWindows1252(record::kNotesPrefix);
-const std::string kMarkerKeyword = encodeWindows1252(record::kMarkerKeyword);
-const std::string kNameLabel = encodeWindows1252(record::kNameLabel);
-const std::string kAssignmentLabel = encodeWindows1252(record::kAssignmentLabel);
-const std::string kInitialsLabel = encodeWindows1252(record::kInitialsLabel);
-const std::string kDateLabel = encodeWindows1252(record::kDateLabel);
-
-// A note's closing line in the send and notes files stops at the next print zone (column 56)
-// instead of ending its line; whatever is written next continues that line.
-constexpr std::size_t kZoneColumn = 56;
-constexpr std::size_t kDateLength = 10;  // mm-dd-yyyy
-constexpr std::size_t kTimeLength = 8;   // hh:mm:ss
+using record::kAssignmentLabel;
+using record::kClosingLine;
+using record::kDateLabel;
+using record::kInitialsLabel;
+using record::kMarkerKeyword;
+using record::kNameLabel;
+using record::kNotesPrefix;
+using record::kResponseLabel;
+using record::kSeparatorLine;
+using record::kTimeIndent;
+using record::kZoneClosingWidth;
+constexpr std::size_t kDateLength = record::kDateShape.size();
+constexpr std::size_t kTimeLength = record::kTimeShape.size();
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -46,24 +42,25 @@ bool matches(View text, View pattern) {
   return true;
 }
 bool isDate(View text) {
-  return matches(text, "99-99-9999");
+  return matches(text, record::kDateShape);
 }
 bool isTime(View text) {
-  return matches(text, "99:99:99");
+  return matches(text, record::kTimeShape);
 }
 
 bool isTimeLine(View line) {
-  return line.size() == kTimeIndent.size() + kTimeLength && line.starts_with(kTimeIndent) &&
+  return line.size() == kTimeIndent.size() + kTimeLength && line.starts_with(kTimeIndent.bytes()) &&
          isTime(line.substr(kTimeIndent.size()));
 }
 bool isNoteDateLine(View line) {
   return line.size() == kTimeIndent.size() + kDateLength + kTimeLength &&
-         line.starts_with(kTimeIndent) && isDate(line.substr(kTimeIndent.size(), kDateLength)) &&
+         line.starts_with(kTimeIndent.bytes()) &&
+         isDate(line.substr(kTimeIndent.size(), kDateLength)) &&
          isTime(line.substr(kTimeIndent.size() + kDateLength));
 }
 bool isZoneClosing(View line) {
-  if (line.size() < kZoneColumn || !line.starts_with(kClosingLine)) return false;
-  const View blanks = line.substr(kClosingLine.size(), kZoneColumn - kClosingLine.size());
+  if (line.size() < kZoneClosingWidth || !line.starts_with(kClosingLine.bytes())) return false;
+  const View blanks = line.substr(kClosingLine.size(), kZoneClosingWidth - kClosingLine.size());
   return std::all_of(blanks.begin(), blanks.end(), [](char c) { return c == ' '; });
 }
 bool isBlank(View line) {
@@ -164,7 +161,7 @@ class Reader {
       } else if (isHeaderStart(i)) {
         reportStray();
         skippingDamage = !readHeader(i);
-      } else if (has(i + 1) && at(i + 1).starts_with(kNameLabel) && !skippingDamage) {
+      } else if (has(i + 1) && at(i + 1).starts_with(kNameLabel.bytes()) && !skippingDamage) {
         reportStray();
         problem(lines_[i].number, "torn or damaged run header");
         currentRun_ = -1;
@@ -209,11 +206,12 @@ class Reader {
   bool has(std::size_t i) const { return i < lines_.size(); }
   View at(std::size_t i) const { return lines_[i].text; }
 
-  bool isEntryStart(std::size_t i) const { return at(i) == kSeparatorLine; }
+  bool isEntryStart(std::size_t i) const { return at(i) == kSeparatorLine.bytes(); }
   bool isHeaderStart(std::size_t i) const {
-    return has(i + 5) && at(i + 1).starts_with(kNameLabel) &&
-           at(i + 2).starts_with(kAssignmentLabel) && at(i + 4).starts_with(kInitialsLabel) &&
-           at(i + 5).starts_with(kDateLabel);
+    return has(i + 5) && at(i + 1).starts_with(kNameLabel.bytes()) &&
+           at(i + 2).starts_with(kAssignmentLabel.bytes()) &&
+           at(i + 4).starts_with(kInitialsLabel.bytes()) &&
+           at(i + 5).starts_with(kDateLabel.bytes());
   }
   // Where a block that lost its closing line runs into the next one.
   bool isNextBlock(std::size_t i) const {
@@ -288,14 +286,15 @@ class Reader {
       ++j;
       if (!has(j + 2)) return torn();
       entry.questionLine = expanded(at(j));
-      if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
-      if (!at(j + 2).starts_with(kNotesPrefix)) return damaged("no notes line");
+      if (at(j + 1) != kSeparatorLine.bytes())
+        return damaged("no separator line after its question");
+      if (!at(j + 2).starts_with(kNotesPrefix.bytes())) return damaged("no notes line");
       text = at(j + 2).substr(kNotesPrefix.size());
       textFrom = j + 3;
     } else {
       entry.kind = EntryKind::response;
       if (has(j + 2) && at(j).empty() && at(j + 1).empty() &&
-          at(j + 2).starts_with(kMarkerKeyword)) {
+          at(j + 2).starts_with(kMarkerKeyword.bytes())) {
         const View number = at(j + 2).substr(kMarkerKeyword.size());
         if (number.empty() || number.front() != ' ' || number.back() != ' ') {
           return damaged("its question number line is not readable");
@@ -312,8 +311,9 @@ class Reader {
       }
       if (!has(j + 3)) return torn();
       entry.questionLine = expanded(at(j));
-      if (at(j + 1) != kSeparatorLine) return damaged("no separator line after its question");
-      if (at(j + 2) != kResponseLabel) return damaged("no \"RESPONSE -->\" line");
+      if (at(j + 1) != kSeparatorLine.bytes())
+        return damaged("no separator line after its question");
+      if (at(j + 2) != kResponseLabel.bytes()) return damaged("no \"RESPONSE -->\" line");
       text = at(j + 3);
       textFrom = j + 4;
     }
@@ -321,13 +321,13 @@ class Reader {
     for (std::size_t k = textFrom;; ++k) {
       if (!has(k)) return torn();
       const View line = at(k);
-      if (line == kClosingLine) {
+      if (line == kClosingLine.bytes()) {
         i = k + 1;
         break;
       }
       if (entry.kind == EntryKind::note && isZoneClosing(line)) {
         ++zoneClosings_;
-        const View rest = line.substr(kZoneColumn);
+        const View rest = line.substr(kZoneClosingWidth);
         if (rest.empty()) {
           i = k + 1;
         } else {
@@ -424,6 +424,12 @@ std::string studentFromFileName(std::string_view fileName) {
   std::string name(stem);
   std::replace(name.begin(), name.end(), '_', ' ');
   return name;
+}
+
+std::optional<std::string> isoDate(std::string_view recordDate) {
+  if (recordDate.size() != kDateLength) return std::nullopt;
+  const std::string date(recordDate);
+  return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
 }
 
 }  // namespace labdesk::course

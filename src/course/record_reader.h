@@ -36,7 +36,7 @@ struct RecordEntry {
   std::string questionLine;
   std::string date;  // a note's own date (mm-dd-yyyy); a response takes its run's
   std::string time;
-  std::string text;   // line breaks as CR LF, as typed; a note without its prefix
+  std::string text;      // as typed, each line break as one LF; a note without its prefix
   std::size_t line = 0;  // the block's first line
 };
 
@@ -53,11 +53,16 @@ struct ParsedRecordFile {
   std::vector<RecordProblem> problems;
 };
 
-// Never throws on any input; what it cannot read becomes a problem with its line.
+// Never throws on any input; what it cannot read becomes a problem with its line. Texts come out
+// with each line break (CR LF in the file) as one LF.
 ParsedRecordFile parseRecordFile(std::string_view bytes);
 
 // The student a record file is named after ("send_1207Ann_Lee.txt" gives "Ann Lee"): the record
 // files carry the name with its blanks as underscores after their own prefix.
 std::string studentFromFileName(std::string_view fileName);
+
+// A record date (mm-dd-yyyy) as the course record keeps it, in ISO 8601: "12-07-2026" gives
+// "2026-12-07"; nothing for an empty date.
+std::optional<std::string> isoDate(std::string_view recordDate);
 
 }  // namespace labdesk::course

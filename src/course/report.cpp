@@ -15,7 +15,7 @@
 #include "course/answers.h"
 #include "course/command_line.h"
 #include "course/commands.h"
-#include "questions/bank_files.h"
+#include "formats/bank_files.h"
 
 namespace labdesk::course {
 namespace {

@@ -1,11 +1,7 @@
 // Maps the program's Windows paths onto the host's folders under the data root.
 #include "platform/drive_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
+#include "runtime/base_folders.h"
 #include "runtime/text.h"
 
 namespace labdesk {
@@ -20,31 +16,14 @@ bool isDriveLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return "/tmp";
-}
-
 }  // namespace
 
 std::string defaultDataRoot() {
-  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules ask.
-  if (const char* dataHome = std::getenv("XDG_DATA_HOME");
-      dataHome != nullptr && dataHome[0] == '/') {
-    return std::string(dataHome) + "/labdesk/drives";
-  }
-  return homeFolder() + "/.local/share/labdesk/drives";
+  return baseFolder("XDG_DATA_HOME", ".local/share") + "/labdesk/drives";
 }
 
 std::string defaultStateFolder() {
-  if (const char* stateHome = std::getenv("XDG_STATE_HOME");
-      stateHome != nullptr && stateHome[0] == '/') {
-    return std::string(stateHome) + "/labdesk";
-  }
-  return homeFolder() + "/.local/state/labdesk";
+  return baseFolder("XDG_STATE_HOME", ".local/state") + "/labdesk";
 }
 
 std::string mapWindowsPath(std::u16string_view windowsPath, std::string_view dataRoot) {

@@ -1,5 +1,5 @@
 // The assignment locator: beginAssignment's first half, and the procedure around both halves.
-#include "questions/bank_files.h"
+#include "formats/bank_lines.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -22,7 +22,7 @@ std::u16string cmd_pend_exp::locateAssignment() {
   // file has been touched by then.
   while (!isHeadingOf(line, assignmentNumber)) {
     ++lineIndex;
-    checkSubscript(lineIndex, 0, 5000);
+    checkSubscript(lineIndex, 0, kBankLastEntry);
     line = bankLines[static_cast<std::size_t>(lineIndex)];
   }
   displayMode = 1;

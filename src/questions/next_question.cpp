@@ -1,5 +1,5 @@
 // The next-question and next-picture commands, remSpaces and runRoutine.
-#include "questions/question_bank.h"
+#include "formats/bank_lines.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"
@@ -10,7 +10,7 @@ void cmd_pend_exp::cmdNextQuestion_Click() {
   try {
     readNextQuestion();
     // A routine line is run instead of shown; the line after it is shown in the same click.
-    if (questionText.size() > 8 && beginsWithRoutineMarker(questionText)) {
+    if (questionText.size() > kRoutineMarker.size() && isRoutineLine(questionText)) {
       runRoutine(lowerCase(remSpaces(std::u16string(midChars(questionText, 10)))));
       questionText.clear();
       readNextQuestion();
@@ -27,13 +27,13 @@ void cmd_pend_exp::cmdNextQuestion_Click() {
 void cmd_pend_exp::cmd_next_picture_Click() {
   for (int k = 1; k <= 2; ++k) {
     try {
-      checkSubscript(lineIndex + k, 0, 5000);
+      checkSubscript(lineIndex + k, 0, kBankLastEntry);
     } catch (const Failure&) {
       // Past the last bank entry there is nothing to run: the click does nothing more.
       return;
     }
     const std::u16string entry = bankLines[static_cast<std::size_t>(lineIndex + k)];
-    if (beginsWithRoutineMarker(entry)) {
+    if (isRoutineLine(entry)) {
       runRoutine(lowerCase(remSpaces(std::u16string(midChars(entry, 10)))));
       lineIndex += k;
     }

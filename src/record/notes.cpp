@@ -1,9 +1,10 @@
 // The notes commands: saving the answer box's text as a note, and showing the notes file.
+#include "formats/record_layout.h"
 #include "record/record_block.h"
-#include "record/record_format.h"
 #include "runtime/codec.h"
 #include "runtime/failure.h"
 #include "window/cmd_pend_exp.h"
+#include "window/messages.h"
 
 namespace labdesk {
 
@@ -11,7 +12,7 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
   using namespace record;
   const std::optional<SharedText> answer = answerToRecord();
   if (!answer) return;
-  SharedText note(kNotesPrefix);
+  SharedText note(kNotesPrefix.text());
   note += *answer;
 
   // As with a response: the block goes to all three files or to none, and the run state and the
@@ -22,14 +23,15 @@ void cmd_pend_exp::cmd_save_as_notes_Click() {
     const std::u16string stampDate = platform.currentDate();
     const std::u16string stampTime = platform.currentTime();
     block.to(*path)
-        .line({kSeparatorLine})
-        .line({std::u16string(kTimeIndent) + time})
-        .line({std::u16string(kTimeIndent) + stampDate + stampTime})
+        .line({kSeparatorLine.text()})
+        .line({std::u16string(kTimeIndent.text()) + time})
+        .line({std::u16string(kTimeIndent.text()) + stampDate + stampTime})
         .line({code(currentLine, codeNumber)})
-        .line({kSeparatorLine})
+        .line({kSeparatorLine.text()})
         .line({code(note, codeNumber)})
         // Only the master file's copy ends its line; the others stop at the next print zone.
-        .line({kClosingLine}, path == &masterFileName ? PrintEnd::lineEnd : PrintEnd::nextZone);
+        .line({kClosingLine.text()},
+              path == &masterFileName ? PrintEnd::lineEnd : PrintEnd::nextZone);
   }
   block.commit();
 

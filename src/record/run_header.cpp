@@ -1,6 +1,6 @@
 // The run header writer (the second half of beginAssignment), makeCodeLine and the line coder.
+#include "formats/record_layout.h"
 #include "record/record_block.h"
-#include "record/record_format.h"
 #include "runtime/codec.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
@@ -26,14 +26,15 @@ void cmd_pend_exp::writeRunHeader(const std::u16string& heading) {
   for (const std::u16string* path : {&masterFileName, &sendFileName}) {
     block.to(*path)
         .line({noiseLine})
-        .line({code(std::u16string(kNameLabel) + studentName, codeNumber)})
-        .line({code(std::u16string(kAssignmentLabel) + assignmentNumber, codeNumber)})
+        .line({code(std::u16string(kNameLabel.text()) + studentName, codeNumber)})
+        .line({code(std::u16string(kAssignmentLabel.text()) + assignmentNumber, codeNumber)})
         .line({code(heading, codeNumber)})
-        .line({kInitialsLabel, studentInitials});
+        .line({kInitialsLabel.text(), studentInitials});
     const std::u16string date = platform.currentDate();
     const std::u16string time = platform.currentTime();
     // The send file has always had a blank between the date and the time; the master file none.
-    block.line({std::u16string(kDateLabel) + date + (path == &sendFileName ? u" " : u"") + time});
+    block.line(
+        {std::u16string(kDateLabel.text()) + date + (path == &sendFileName ? u" " : u"") + time});
   }
   block.commit();
 }

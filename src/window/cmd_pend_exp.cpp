@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "questions/question_bank.h"
+#include "formats/bank_files.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/messages.h"

@@ -110,7 +110,6 @@ class cmd_pend_exp {
   void showDraftProblem(const DraftFiles::Problem& problem);
 
   // ---- defined in questions/ --------------------------------------------------------------
-  bool beginsWithRoutineMarker(const std::u16string& line);
   // The first half of beginAssignment; returns the line under the cursor (the heading).
   std::u16string locateAssignment();
 

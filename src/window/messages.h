@@ -1,4 +1,5 @@
-// The two failure messages the window shows, exactly as the students know them.
+// The texts of the window's message boxes: the two failure messages exactly as the students know
+// them, and the notes and recovery messages.
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::u16string_view kGeneralErrorMessage =
     u"You have encountered an error.  If you are encountering this error repeatedly you should "
     u"report the error number to the instructor and explain exactly what you were doing, "
     u"keystroke by keystroke, when the error occurred.  The error is:  ";
+
+// Shown for "display notes" before any note was saved.
+inline constexpr std::u16string_view kNoNotesMessage = u"No notes have been saved yet.";
 
 // Added to the general error message when a record block that failed could not be taken back out
 // of its files.

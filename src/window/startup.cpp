@@ -1,7 +1,7 @@
 // The start-up dialogue: prepareRun asks the student's details and names the record files.
 #include <cmath>
 
-#include "questions/bank_files.h"
+#include "formats/bank_lines.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 #include "window/cmd_pend_exp.h"

@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "formats/bank_files.h"
 #include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
 #include "platform/drive_paths.h"
-#include "questions/question_bank.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 #include "window/messages.h"

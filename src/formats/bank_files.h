@@ -1,6 +1,7 @@
 // Bank files: question banks that instructors write as UTF-8 text files, one bank line per line,
 // found in the assignment folders and chosen over the built-in bank by the assignment heading
-// they hold. labdesk and labdesk-course share this one reading of them.
+// they hold. labdesk and labdesk-course share this one reading of them; the built-in bank is
+// such a file too (data/assignments/001.txt), carried in the programs.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +14,8 @@
 
 namespace labdesk {
 
-// The bank holds entries 1 to 5000, so a bank file may have at most this many lines.
-inline constexpr std::size_t kBankFileMaxLines = 5000;
+// The built-in bank's lines in order; loadQuestionBank puts them in entries 1 to 12.
+std::vector<std::u16string> storedQuestionBank();
 
 // The folders searched for bank files, in order: $XDG_DATA_HOME/labdesk/assignments (default
 // ~/.local/share), then labdesk/assignments under each folder of $XDG_DATA_DIRS (default
@@ -42,7 +43,7 @@ struct BankFileProblem {
 };
 
 // A bank file's lines, or the first problem that makes the program refuse it (not valid UTF-8,
-// more lines than the bank holds, not readable).
+// more lines than the bank holds (kBankLastEntry), not readable).
 struct BankFileReading {
   std::vector<std::u16string> lines;
   std::optional<BankFileProblem> problem;
@@ -52,16 +53,6 @@ BankFileReading readBankFile(const std::filesystem::path& file);
 
 // The message box text for a bank file the program goes on without.
 std::u16string bankFileMessage(const std::filesystem::path& file, const BankFileProblem& problem);
-
-// True when the line is the assignment's heading to the locator: its first four characters are
-// the assignment number followed by ".".
-bool isHeadingOf(std::u16string_view line, std::u16string_view assignmentNumber);
-
-// The assignment number as the program holds it: one or two characters are padded with zeros
-// to three ("7" -> "007"); anything else stays as typed.
-std::u16string paddedAssignmentNumber(std::u16string_view typed);
-// The three-digit number of the next assignment, whose heading ends a run of this one.
-std::u16string stopNumberOf(std::u16string_view assignmentNumber);
 
 // The bank a run of the assignment uses: the first bank file that holds its heading, otherwise
 // the built-in bank (`file` empty). `refused` lists the files read on the way that the program
@@ -92,9 +83,5 @@ class QuestionOrder {
   std::vector<std::filesystem::path> files_;
   std::map<std::u16string, std::vector<std::u16string>> questionLines_;
 };
-
-// One question line's position, searching the banks afresh (QuestionOrder keeps them).
-std::optional<int> questionPosition(std::u16string_view assignmentNumber,
-                                    std::u16string_view questionLine);
 
 }  // namespace labdesk

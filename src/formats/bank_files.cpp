@@ -1,8 +1,5 @@
 // Finding, reading and choosing bank files, and the order of an assignment's question lines.
-#include "questions/bank_files.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "formats/bank_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,30 +8,25 @@
 #include <fstream>
 #include <system_error>
 
-#include "questions/question_bank.h"
+#include "formats/bank_lines.h"
+#include "runtime/base_folders.h"
 #include "runtime/failure.h"
 #include "runtime/text.h"
 
 namespace labdesk {
+
+// The bytes of data/assignments/001.txt, carried in the program (made at build time).
+extern const std::string_view kBuiltInBankFile;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return "/tmp";
-}
+constexpr std::size_t kMaxLines = kBankLastEntry;
 
 // The base directory rules ignore relative paths.
 bool isAbsolute(std::string_view path) {
   return !path.empty() && path.front() == '/';
-}
-
-bool isRoutineLine(std::u16string_view line) {
-  return lowerCase(leftChars(line, 8)) == kRoutineMarker;
 }
 
 // The question lines of the assignment in the bank, as the reader reaches them.
@@ -53,7 +45,7 @@ std::vector<std::u16string> questionLinesOf(const std::vector<std::u16string>& b
   }
   for (++line; line != bank.end(); ++line) {
     if (line->empty()) continue;
-    if (leftChars(*line, 3) == stop) break;
+    if (isStopLine(*line, stop)) break;
     // The next-question command runs a routine line longer than the marker instead of
     // showing it, so no response ever answers it.
     if (line->size() > kRoutineMarker.size() && isRoutineLine(*line)) continue;
@@ -74,9 +66,7 @@ std::vector<fs::path> assignmentFolders() {
     }
   };
 
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  add(dataHome != nullptr && isAbsolute(dataHome) ? std::string(dataHome)
-                                                  : homeFolder() + "/.local/share");
+  add(baseFolder("XDG_DATA_HOME", ".local/share"));
 
   const char* dataDirs = std::getenv("XDG_DATA_DIRS");
   std::string_view dirs =
@@ -139,10 +129,10 @@ std::optional<std::u16string> decodeBankLine(std::string_view bytes, std::size_t
 BankFileReading parseBankFile(std::string_view bytes) {
   BankFileReading reading;
   const std::vector<std::string_view> lines = splitBankLines(bytes);
-  if (lines.size() > kBankFileMaxLines) {
-    reading.problem = BankFileProblem{
-        kBankFileMaxLines + 1, "the file has more than " + std::to_string(kBankFileMaxLines) +
-                                   " lines, the most a question bank holds"};
+  if (lines.size() > kMaxLines) {
+    reading.problem =
+        BankFileProblem{kMaxLines + 1, "the file has more than " + std::to_string(kMaxLines) +
+                                           " lines, the most a question bank holds"};
     return reading;
   }
   reading.lines.reserve(lines.size());
@@ -170,7 +160,7 @@ BankFileReading readBankFile(const fs::path& file) {
   std::string bytes;
   std::string line;
   std::size_t count = 0;
-  while (count <= kBankFileMaxLines && std::getline(in, line)) {
+  while (count <= kMaxLines && std::getline(in, line)) {
     ++count;
     bytes += line;
     if (!in.eof()) bytes += '\n';
@@ -189,19 +179,9 @@ std::u16string bankFileMessage(const fs::path& file, const BankFileProblem& prob
   return fromUtf8(text);
 }
 
-bool isHeadingOf(std::u16string_view line, std::u16string_view assignmentNumber) {
-  const std::u16string heading = std::u16string(assignmentNumber) + u".";
-  return leftChars(line, 4) == heading;
-}
-
-std::u16string paddedAssignmentNumber(std::u16string_view typed) {
-  if (typed.size() == 1) return u"00" + std::u16string(typed);
-  if (typed.size() == 2) return u"0" + std::u16string(typed);
-  return std::u16string(typed);
-}
-
-std::u16string stopNumberOf(std::u16string_view assignmentNumber) {
-  return paddedAssignmentNumber(numberText(numericValue(assignmentNumber) + 1));
+std::vector<std::u16string> storedQuestionBank() {
+  // A test runs labdesk-course check on the file, so it always reads cleanly.
+  return parseBankFile(kBuiltInBankFile).lines;
 }
 
 BankChoice chooseBank(const std::vector<fs::path>& files, std::u16string_view assignmentNumber) {
@@ -241,11 +221,6 @@ std::optional<int> QuestionOrder::position(std::u16string_view assignmentNumber,
   const auto found = std::find(questions.begin(), questions.end(), questionLine);
   if (found == questions.end()) return std::nullopt;
   return static_cast<int>(found - questions.begin()) + 1;
-}
-
-std::optional<int> questionPosition(std::u16string_view assignmentNumber,
-                                    std::u16string_view questionLine) {
-  return QuestionOrder().position(assignmentNumber, questionLine);
 }
 
 }  // namespace labdesk

@@ -1,0 +1,52 @@
+// The kinds of bank line, told apart the one way that the question reader, the next-question
+// command, the locator, the bank checker and labdesk-course's question numbering share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace labdesk {
+
+// The bank holds entries 1 to 5000 (entry 0 stays empty), so a bank file may have at most this
+// many lines.
+inline constexpr int kBankLastEntry = 5000;
+
+// How question marker lines ("`q007 ...") and routine lines ("`routine graph1") begin, in lower
+// case; a line is compared after lower-casing its beginning.
+inline constexpr std::u16string_view kQuestionMarker = u"`q";
+inline constexpr std::u16string_view kRoutineMarker = u"`routine";
+
+// The routines a routine line may name, after spaces and hyphens are removed and the name is
+// lower-cased: the graphing routines draw nothing and the run goes on; "exitprog" ends the run
+// on purpose; any other name ends it too.
+inline constexpr std::u16string_view kGraphRoutines[] = {u"graph1", u"graph2", u"graph3"};
+inline constexpr std::u16string_view kExitRoutine = u"exitprog";
+bool isGraphRoutine(std::u16string_view name);
+
+// The text with every space and hyphen removed (remSpaces).
+std::u16string withoutSpacesAndHyphens(std::u16string_view text);
+
+// A routine line: its first eight characters, lower-cased, are the routine marker. Only one
+// longer than the marker names a routine; the routine's name starts at its tenth character.
+bool isRoutineLine(std::u16string_view line);
+
+// A question marker line: its first two characters, lower-cased, are the question marker.
+bool isQuestionMarkerLine(std::u16string_view line);
+// The number a question marker line holds, read from its characters 3 to 5 ("`q007" gives "7",
+// "`qab" gives "0").
+std::u16string markedQuestionNumber(std::u16string_view markerLine);
+
+// True when the line is the assignment's heading to the locator: its first four characters are
+// the assignment number followed by ".".
+bool isHeadingOf(std::u16string_view line, std::u16string_view assignmentNumber);
+
+// The assignment number as the program holds it: one or two characters are padded with zeros
+// to three ("7" -> "007", "a" -> "00a"); anything else stays as typed.
+std::u16string paddedAssignmentNumber(std::u16string_view typed);
+// The three-digit number of the next assignment, whose heading ends a run of this one. Raises
+// Failure when the number is too large for the runtime's number rules.
+std::u16string stopNumberOf(std::u16string_view assignmentNumber);
+// A stop line: its first three characters are the stop number.
+bool isStopLine(std::u16string_view line, std::u16string_view stopNumber);
+
+}  // namespace labdesk

@@ -1,0 +1,25 @@
+// The bank checker's rules: what in a bank file would surprise a student or the instructor, found
+// before a student meets it. labdesk-course check prints what they find.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace labdesk {
+
+struct BankIssue {
+  std::size_t line;  // 1-based
+  bool error;        // false: a warning
+  std::string text;
+};
+
+// Every issue of a bank file's bytes, in line order.
+std::vector<BankIssue> checkBank(std::string_view bytes);
+
+// The assignment headings the locator can find in a bank (three digits and a period), the first
+// line of each number, in order.
+std::vector<std::u16string> assignmentHeadingsOf(const std::vector<std::u16string>& lines);
+
+}  // namespace labdesk
