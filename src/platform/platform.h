@@ -1,7 +1,8 @@
-// Everything the window class reaches outside itself goes through this one interface: dialogs,
-// the controls' texts, picture boxes, the timer, the clipboard, the alert, the clock, the random
-// source, host files, the drafts folder and ending the program. The Qt desktop implements it; tests
-// use a fake.
+// What the window class reaches of the desktop and the host goes through this one interface:
+// dialogs, the controls' texts, picture boxes, the timer, the clipboard, the alert, the clock, the
+// random source, host files, the drafts folder and ending the program. The Qt desktop implements
+// it; tests use a fake. Bank files are the exception: they are read once at start, before the
+// window is shown, with the reading labdesk-course shares (formats/bank_files.h).
 #pragma once
 
 #include <string>
