@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,22 @@ TEST_F(CourseTest, NumbersUnmarkedQuestionsByTheBankTheProgramWouldUse) {
           "Ann Lee,AL,001,2,response", "Ann Lee,AL,001,1,response", "Ann Lee,AL,001,1,note",
           "Ann Lee,AL,001,2,response", "Ann Lee,AL,001,,response", "Ann Lee,AL,001,,note",
           "Bo Chen,BC,001,1,response", "Bo Chen,BC,001,2,response", "Bo Chen,BC,001,2,note"}));
+}
+
+TEST_F(CourseTest, AnAssignmentIsChosenAsTheStudentsProgramPaddedIt) {
+  ASSERT_EQ(collectInto("course.sqlite", {classFiles.folder()}).status, 0);
+  const auto exportedFor = [&](std::optional<std::string> assignment) {
+    std::ostringstream out, err;
+    EXPECT_EQ(exportCsv({at("course.sqlite"), CsvShape::long_, assignment, {}}, out, err), 0);
+    return out.str();
+  };
+  const std::string all = exportedFor(std::nullopt);
+  for (const char* typed : {"1", "01", "001"}) EXPECT_EQ(exportedFor(typed), all) << typed;
+  // "1.0" and "a" stay as typed and as padded ("1.0", "00a"): no run header holds them.
+  for (const char* typed : {"1.0", "a", "0001"}) {
+    const std::string only = exportedFor(typed);
+    EXPECT_EQ(std::count(only.begin(), only.end(), '\n'), 1) << typed << ":\n" << only;
+  }
 }
 
 std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& members, bool zip) {
