@@ -1,0 +1,68 @@
+// Opening and reading the files the instructor's commands are given.
+#include "course/input_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace labdesk::course {
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long InputFile::read(char* into, std::size_t size) {
+  long got;
+  do {
+    got = ::read(fd_, into, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+std::optional<InputFile> openInputFile(const std::string& path, std::string& why) {
+  // O_NONBLOCK: a FIFO in the file's place must not hold the open until a writer comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  InputFile file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    why = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
+    return std::nullopt;
+  }
+  // A regular file never blocks; reads go on as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
+                                         std::string& why) {
+  std::optional<InputFile> file = openInputFile(path, why);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char block[1 << 16];
+  for (;;) {
+    const long got = file->read(block, sizeof block);
+    if (got < 0) {
+      why = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      why = "it is larger than " + std::to_string(limit) + " bytes";
+      return std::nullopt;
+    }
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace labdesk::course
