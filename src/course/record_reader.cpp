@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <deque>
 #include <exception>
 
 #include "formats/record_layout.h"
@@ -130,97 +132,201 @@ std::string expanded(View bytes) {
   return out;
 }
 
-struct Line {
-  View text;
-  std::size_t number;  // 1-based line of the file
+// The file's lines, read from the source only as far ahead as the reader looks and let go once
+// it has passed them, so that memory holds the block being read, never the file. A line ends at
+// CR LF, at a CR or at an LF; its bytes stay where they are in the buffer, so that the lines of a
+// typed text stand one after another with their line ends between, as in the file.
+class LineWindow {
+ public:
+  explicit LineWindow(ByteSource& source) : source_(source) {}
+
+  // Whether line i (counted from the file's first, 0) exists; reads on until it does.
+  bool has(std::size_t i) {
+    while (i >= first_ + spans_.size()) {
+      if (!readMore()) return false;
+    }
+    return true;
+  }
+  View at(std::size_t i) const { return bytes(span(i).begin, span(i).end); }
+  std::size_t number(std::size_t i) const { return span(i).number; }
+  // Where line i begins and ends in the file.
+  std::size_t begin(std::size_t i) const { return span(i).begin; }
+  std::size_t end(std::size_t i) const { return span(i).end; }
+  // The file's bytes from `begin` to `end`, all of them on lines not yet let go.
+  View bytes(std::size_t begin, std::size_t end) const {
+    return View(buffer_.data() + (begin - base_), end - begin);
+  }
+  // Line i begins `skip` bytes later: what stood before belonged to the block before.
+  void skipPrefix(std::size_t i, std::size_t skip) { spans_[i - first_].begin += skip; }
+  // The lines before i are not looked at again.
+  void release(std::size_t i) {
+    while (first_ < i && !spans_.empty()) {
+      spans_.pop_front();
+      ++first_;
+    }
+    const std::size_t kept = spans_.empty() ? lineStart_ : spans_.front().begin;
+    const std::size_t unused = kept - base_;
+    if (unused >= kCompactAt && unused * 2 >= buffer_.size()) {
+      buffer_.erase(0, unused);
+      base_ = kept;
+    }
+  }
+
+  std::size_t size() const { return size_; }  // the bytes read so far
+  bool sawCr() const { return sawCr_; }
+  bool sawLf() const { return sawLf_; }
+
+ private:
+  struct Span {
+    std::size_t begin;   // offsets in the file
+    std::size_t end;     // without the line end
+    std::size_t number;  // 1-based line of the file
+  };
+  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kCompactAt = 256 * 1024;
+
+  const Span& span(std::size_t i) const { return spans_[i - first_]; }
+
+  // Reads one block and finds the lines it completes; false at the end of the file.
+  bool readMore() {
+    if (ended_) return false;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + kBlock);
+    const std::size_t got = source_.read(buffer_.data() + old, kBlock);
+    buffer_.resize(old + got);
+    size_ += got;
+    if (got == 0) ended_ = true;
+    findLines();
+    if (ended_ && lineStart_ < size_) {
+      spans_.push_back({lineStart_, size_, nextNumber_++});
+      lineStart_ = size_;
+    }
+    return true;
+  }
+
+  void findLines() {
+    const char* const data = buffer_.data();
+    const std::size_t end = buffer_.size();
+    std::size_t at = scanned_ - base_;
+    // Where the next CR and the next LF lie (`end` for none), each searched for once.
+    std::size_t nextCr = 0;
+    std::size_t nextLf = 0;
+    bool crKnown = false;
+    bool lfKnown = false;
+    const auto find = [&](char c) {
+      const void* found = std::memchr(data + at, c, end - at);
+      return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : end;
+    };
+    while (at < end) {
+      if (!crKnown || nextCr < at) nextCr = find('\r');
+      if (!lfKnown || nextLf < at) nextLf = find('\n');
+      crKnown = lfKnown = true;
+      const std::size_t lineEnd = std::min(nextCr, nextLf);
+      if (lineEnd == end) {
+        at = end;
+        break;
+      }
+      std::size_t after = lineEnd + 1;
+      if (lineEnd == nextCr) {
+        // Whether an LF follows is known only once the next byte is there.
+        if (after == end && !ended_) break;
+        sawCr_ = true;
+        if (after < end && data[after] == '\n') ++after;
+      } else {
+        sawLf_ = true;
+      }
+      spans_.push_back({lineStart_, base_ + lineEnd, nextNumber_++});
+      lineStart_ = base_ + after;
+      at = after;
+    }
+    scanned_ = base_ + at;
+  }
+
+  ByteSource& source_;
+  std::string buffer_;    // the file's bytes from offset base_ on
+  std::size_t base_ = 0;  // the file offset of buffer_[0]
+  std::size_t size_ = 0;
+  std::size_t scanned_ = 0;    // line ends were looked for up to here
+  std::size_t lineStart_ = 0;  // where the line not yet ended begins
+  std::deque<Span> spans_;     // lines first_, first_ + 1, ...
+  std::size_t first_ = 0;
+  std::size_t nextNumber_ = 1;
+  bool ended_ = false;
+  bool sawCr_ = false;
+  bool sawLf_ = false;
 };
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) { splitLines(); }
+  explicit Reader(ByteSource& source) : lines_(source) {}
 
   ParsedRecordFile read() {
     std::size_t i = 0;
-    std::optional<std::size_t> strayFrom;
+    std::optional<std::size_t> strayFrom;  // its line number
     bool skippingDamage = false;
     const auto reportStray = [&] {
-      if (strayFrom && !skippingDamage) {
-        problem(lines_[*strayFrom].number, "text outside any block");
-      }
+      if (strayFrom && !skippingDamage) problem(*strayFrom, "text outside any block");
       strayFrom.reset();
       skippingDamage = false;
     };
-    while (i < lines_.size()) {
+    while (has(i)) {
+      lines_.release(i);
       if (isEntryStart(i) && has(i + 1) && isTimeLine(at(i + 1))) {
         reportStray();
         skippingDamage = !readEntry(i);
       } else if (isEntryStart(i) && !has(i + 1)) {
         reportStray();
-        problem(lines_[i].number, "torn block: the file ends before its closing line");
+        problem(number(i), "torn block: the file ends before its closing line");
         ++i;
       } else if (isHeaderStart(i)) {
         reportStray();
         skippingDamage = !readHeader(i);
       } else if (has(i + 1) && at(i + 1).starts_with(kNameLabel.bytes()) && !skippingDamage) {
         reportStray();
-        problem(lines_[i].number, "torn or damaged run header");
+        problem(number(i), "torn or damaged run header");
         currentRun_ = -1;
         skippingDamage = true;
         ++i;
       } else {
-        if (!strayFrom && !isBlank(lines_[i].text)) strayFrom = i;
+        if (!strayFrom && !isBlank(at(i))) strayFrom = number(i);
         ++i;
       }
     }
     reportStray();
+    // A file whose CR LF pairs became bare LFs on the way is still read, with a warning.
+    if (!lines_.sawCr() && lines_.sawLf()) {
+      result_.problems.insert(
+          result_.problems.begin(),
+          {1, false, "its lines end in LF only; read as if they ended in CR LF"});
+    }
     decideKind();
     return std::move(result_);
   }
 
  private:
-  void splitLines() {
-    const View text = bytes_;
-    // A file whose CR LF pairs became bare LFs on the way is still read, with a warning.
-    const bool lfOnly = text.find('\r') == View::npos && text.find('\n') != View::npos;
-    if (lfOnly) problem(1, "its lines end in LF only; read as if they ended in CR LF", false);
-    const char lineEnd = lfOnly ? '\n' : '\r';
-    lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), lineEnd)) + 1);
-    std::size_t start = 0;
-    std::size_t number = 1;
-    while (start < text.size()) {
-      const std::size_t end = text.find(lineEnd, start);
-      if (end == View::npos) {
-        lines_.push_back({text.substr(start), number});
-        break;
-      }
-      lines_.push_back({text.substr(start, end - start), number++});
-      start = end + 1;
-      if (!lfOnly && start < text.size() && text[start] == '\n') ++start;
-    }
-  }
-
   void problem(std::size_t line, std::string text, bool error = true) {
     result_.problems.push_back({line, error, std::move(text)});
   }
 
-  bool has(std::size_t i) const { return i < lines_.size(); }
-  View at(std::size_t i) const { return lines_[i].text; }
+  bool has(std::size_t i) { return lines_.has(i); }
+  View at(std::size_t i) const { return lines_.at(i); }
+  std::size_t number(std::size_t i) const { return lines_.number(i); }
 
   bool isEntryStart(std::size_t i) const { return at(i) == kSeparatorLine.bytes(); }
-  bool isHeaderStart(std::size_t i) const {
+  bool isHeaderStart(std::size_t i) {
     return has(i + 5) && at(i + 1).starts_with(kNameLabel.bytes()) &&
            at(i + 2).starts_with(kAssignmentLabel.bytes()) &&
            at(i + 4).starts_with(kInitialsLabel.bytes()) &&
            at(i + 5).starts_with(kDateLabel.bytes());
   }
   // Where a block that lost its closing line runs into the next one.
-  bool isNextBlock(std::size_t i) const {
+  bool isNextBlock(std::size_t i) {
     return (isEntryStart(i) && has(i + 1) && isTimeLine(at(i + 1))) || isHeaderStart(i);
   }
 
   // Reads the header at i and moves past it; false when it is damaged.
   bool readHeader(std::size_t& i) {
-    const std::size_t first = lines_[i].number;
+    const std::size_t first = number(i);
     RunHeader header;
     header.noiseLine = expanded(at(i));
     header.name = expanded(at(i + 1).substr(kNameLabel.size()));
@@ -255,10 +361,10 @@ class Reader {
   // with i on the line after its separator so that reading picks up at the next block.
   bool readEntry(std::size_t& i) {
     const std::size_t start = i;
-    const std::size_t first = lines_[i].number;
+    const std::size_t first = number(i);
     const auto torn = [&] {
       problem(first, "torn block: the file ends before its closing line");
-      i = lines_.size();
+      while (has(i)) ++i;
       return false;
     };
     const auto damaged = [&](const char* what) {
@@ -268,7 +374,6 @@ class Reader {
     };
 
     RecordEntry entry;
-    View text;  // its first line; the lines after it are taken up to the last one
     entry.line = first;
     entry.run = currentRun_;
     // The caller has seen the separator and the time line.
@@ -277,6 +382,9 @@ class Reader {
     ++j;
     if (!has(j)) return torn();
 
+    // The typed text, from its first line on: where it begins and ends in the file.
+    std::size_t textBegin = 0;
+    std::size_t textEnd = 0;
     std::size_t textFrom = 0;
     if (isNoteDateLine(at(j))) {
       entry.kind = EntryKind::note;
@@ -289,7 +397,8 @@ class Reader {
       if (at(j + 1) != kSeparatorLine.bytes())
         return damaged("no separator line after its question");
       if (!at(j + 2).starts_with(kNotesPrefix.bytes())) return damaged("no notes line");
-      text = at(j + 2).substr(kNotesPrefix.size());
+      textBegin = lines_.begin(j + 2) + kNotesPrefix.size();
+      textEnd = lines_.end(j + 2);
       textFrom = j + 3;
     } else {
       entry.kind = EntryKind::response;
@@ -314,7 +423,8 @@ class Reader {
       if (at(j + 1) != kSeparatorLine.bytes())
         return damaged("no separator line after its question");
       if (at(j + 2) != kResponseLabel.bytes()) return damaged("no \"RESPONSE -->\" line");
-      text = at(j + 3);
+      textBegin = lines_.begin(j + 3);
+      textEnd = lines_.end(j + 3);
       textFrom = j + 4;
     }
 
@@ -327,11 +437,10 @@ class Reader {
       }
       if (entry.kind == EntryKind::note && isZoneClosing(line)) {
         ++zoneClosings_;
-        const View rest = line.substr(kZoneClosingWidth);
-        if (rest.empty()) {
+        if (line.size() == kZoneClosingWidth) {
           i = k + 1;
         } else {
-          lines_[k].text = rest;  // the next block begins on this line
+          lines_.skipPrefix(k, kZoneClosingWidth);  // the next block begins on this line
           i = k;
         }
         break;
@@ -342,9 +451,9 @@ class Reader {
         return false;
       }
       // The typed lines stand one after another in the file, with their line ends between.
-      text = View(text.data(), static_cast<std::size_t>(line.data() + line.size() - text.data()));
+      textEnd = lines_.end(k);
     }
-    entry.text = expanded(text);
+    entry.text = expanded(lines_.bytes(textBegin, textEnd));
     result_.entries.push_back(std::move(entry));
     return true;
   }
@@ -352,7 +461,7 @@ class Reader {
   void decideKind() {
     if (result_.runs.empty() && result_.entries.empty()) {
       result_.problems.clear();
-      if (bytes_.empty()) {
+      if (lines_.size() == 0) {
         problem(1, "empty file", false);
       } else {
         problem(1, "not a labdesk record file");
@@ -369,14 +478,28 @@ class Reader {
     }
   }
 
-  View bytes_;
-  std::vector<Line> lines_;
+  LineWindow lines_;
   ParsedRecordFile result_;
   int currentRun_ = -1;
   std::optional<bool> firstHeaderInMaster_;
   int masterSigns_ = 0;
   int sendSigns_ = 0;
   int zoneClosings_ = 0;
+};
+
+// A text already in memory, handed over whole.
+class WholeText : public ByteSource {
+ public:
+  explicit WholeText(View bytes) : bytes_(bytes) {}
+  std::size_t read(char* into, std::size_t size) override {
+    const std::size_t count = std::min(size, bytes_.size());
+    bytes_.copy(into, count);
+    bytes_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  View bytes_;
 };
 
 }  // namespace
@@ -397,8 +520,13 @@ const char* kindName(EntryKind kind) {
   return kind == EntryKind::response ? "response" : "note";
 }
 
+ParsedRecordFile parseRecordFile(ByteSource& source) {
+  return Reader(source).read();
+}
+
 ParsedRecordFile parseRecordFile(std::string_view bytes) {
-  return Reader(bytes).read();
+  WholeText source(bytes);
+  return parseRecordFile(source);
 }
 
 std::string studentFromFileName(std::string_view fileName) {

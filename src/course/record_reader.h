@@ -53,8 +53,18 @@ struct ParsedRecordFile {
   std::vector<RecordProblem> problems;
 };
 
+// Where a record file's bytes come from, a block at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `into`; 0 at the end.
+  virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
 // Never throws on any input; what it cannot read becomes a problem with its line. Texts come out
-// with each line break (CR LF in the file) as one LF.
+// with each line break (CR LF in the file; a CR or an LF alone ends a line too) as one LF. The
+// file is read as it goes: what is held at a time is the block being read, not the file.
+ParsedRecordFile parseRecordFile(ByteSource& source);
 ParsedRecordFile parseRecordFile(std::string_view bytes);
 
 // The student a record file is named after ("send_1207Ann_Lee.txt" gives "Ann Lee"): the record
