@@ -7,12 +7,15 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -21,6 +24,7 @@
 #include "course/course_store.h"
 #include "course/csv.h"
 #include "course/diagnostics.h"
+#include "course/input_files.h"
 #include "course/record_reader.h"
 #include "course/record_sources.h"
 #include "formats/record_layout.h"
@@ -29,11 +33,37 @@
 namespace labdesk::course {
 namespace {
 
-std::string hash128(std::string_view bytes) {
+std::string canonical(XXH128_hash_t hash) {
   XXH128_canonical_t canonical;
-  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+  XXH128_canonicalFromHash(&canonical, hash);
   return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
+
+std::string hash128(std::string_view bytes) {
+  return canonical(XXH3_128bits(bytes.data(), bytes.size()));
+}
+
+// A file's bytes as the reader takes them, hashed on the way: the same hash as of the file whole.
+class HashedSource : public ByteSource {
+ public:
+  explicit HashedSource(ByteSource& source) : source_(source), state_(XXH3_createState()) {
+    if (state_ == nullptr) throw std::bad_alloc();
+    XXH3_128bits_reset(state_.get());
+  }
+  std::size_t read(char* into, std::size_t size) override {
+    const std::size_t got = source_.read(into, size);
+    XXH3_128bits_update(state_.get(), into, got);
+    return got;
+  }
+  std::string digest() const { return canonical(XXH3_128bits_digest(state_.get())); }
+
+ private:
+  struct Free {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+  };
+  ByteSource& source_;
+  std::unique_ptr<XXH3_state_t, Free> state_;
+};
 
 // The fields that make a block itself, one after another with a separator no field holds.
 class IdentityKey {
@@ -302,15 +332,17 @@ struct RosterName {
   std::size_t line;
 };
 
-// One name per line, or CSV with a "name" column.
-std::optional<std::vector<RosterName>> readRoster(const std::string& path,
+// One name per line, or CSV with a "name" column. Read before anything else, through the opening
+// that never waits on a FIFO, within the limit of one file.
+std::optional<std::vector<RosterName>> readRoster(const std::string& path, std::uint64_t limit,
                                                   Diagnostics& diagnostics) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    diagnostics.error(path, 0, "cannot read the roster");
+  std::string why;
+  std::optional<std::string> bytes = readInputFile(path, limit, why);
+  if (!bytes) {
+    diagnostics.error(path, 0, "cannot read the roster: " + why + "; no roster is checked");
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string& text = *bytes;
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   const std::vector<CsvRecord> records = readCsv(text);
   std::vector<RosterName> names;
@@ -335,17 +367,37 @@ std::optional<std::vector<RosterName>> readRoster(const std::string& path,
   return names;
 }
 
-void checkRoster(const std::string& path, Database& db, Diagnostics& diagnostics) {
-  const std::optional<std::vector<RosterName>> roster = readRoster(path, diagnostics);
-  if (!roster) return;
+void checkRoster(const std::string& path, const std::vector<RosterName>& roster, Database& db,
+                 Diagnostics& diagnostics) {
   std::set<QString> collected;
   Statement names(db, "SELECT DISTINCT name FROM entries");
   while (names.step()) collected.insert(comparable(names.text(0)));
-  for (const RosterName& student : *roster) {
+  for (const RosterName& student : roster) {
     if (!collected.contains(comparable(student.name))) {
       diagnostics.warning(path, student.line, "nothing collected from " + student.name);
     }
   }
+}
+
+// A size as the limits are given: a number of bytes, or of KiB, MiB, GiB or TiB with K, M, G or T
+// after it ("64M").
+std::optional<std::uint64_t> sizeOf(const QString& text) {
+  const std::string typed = text.trimmed().toStdString();
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), number);
+  if (error != std::errc() || end == typed.data() || number == 0) return std::nullopt;
+  const std::string_view unit(end, static_cast<std::size_t>(typed.data() + typed.size() - end));
+  int shift = 0;
+  if (unit.size() == 1) {
+    const std::string_view units = "KMGT";
+    const std::size_t at = units.find(static_cast<char>(std::toupper(unit.front())));
+    if (at == std::string_view::npos) return std::nullopt;
+    shift = 10 * static_cast<int>(at + 1);
+  } else if (!unit.empty()) {
+    return std::nullopt;
+  }
+  if (number > (std::numeric_limits<std::uint64_t>::max() >> shift)) return std::nullopt;
+  return number << shift;
 }
 
 std::string plural(std::size_t count, const char* one, const char* many) {
@@ -358,6 +410,10 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
   ProgressBar progress(err, request.progress);
   Diagnostics diagnostics(err, &progress);
   try {
+    // A roster that cannot be read is told at once, and the hand-ins are collected all the same:
+    // it only adds the warnings of who sent nothing, which a later collect with it can give.
+    std::optional<std::vector<RosterName>> roster;
+    if (request.roster) roster = readRoster(*request.roster, request.limits.fileBytes, diagnostics);
     Database db(request.database, Database::Mode::create);
 
     // Reading and storing go together, in one transaction; the notes files wait for the end, so
@@ -372,9 +428,12 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       ++stored;
       if (request.afterFileStored) request.afterFileStored(stored);
     };
-    readSources(request.paths, request.database, diagnostics, progress, [&](SourceFile&& source) {
-      CollectedFile file{std::move(source.path), hash128(source.bytes),
-                         parseRecordFile(source.bytes)};
+    const auto read = [&](SourceFile& source) {
+      HashedSource hashed(source);
+      ParsedRecordFile parsed = parseRecordFile(hashed);
+      // What was read of a file that stopped short is not its content; the sources tell why.
+      if (source.failed()) return;
+      CollectedFile file{source.path(), hashed.digest(), std::move(parsed)};
       for (const RecordProblem& problem : file.parsed.problems) {
         if (problem.error) {
           diagnostics.error(file.path, problem.line, problem.text);
@@ -390,11 +449,12 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       }
       for (const RunHeader& run : file.parsed.runs) collector.learnName(run.name);
       store(file);
-    });
+    };
+    readSources(request.paths, request.database, request.limits, diagnostics, progress, read);
     std::sort(notesFiles.begin(), notesFiles.end(),
               [](const CollectedFile& a, const CollectedFile& b) { return a.path < b.path; });
     for (const CollectedFile& file : notesFiles) store(file);
-    if (request.roster) checkRoster(*request.roster, db, diagnostics);
+    if (roster) checkRoster(*request.roster, *roster, db, diagnostics);
     transaction.commit();
     progress.clear();
 
@@ -431,11 +491,22 @@ int collectCommand(const QStringList& arguments) {
   const QCommandLineOption database = databaseOption();
   const QCommandLineOption roster(
       "roster", "The class list: one name per line, or CSV with a name column.", "FILE");
+  const QCommandLineOption maxFileSize(
+      "max-file-size",
+      "The most one record file (or archive member) may hold, such as 64M (the default) or 1G.",
+      "SIZE");
+  const QCommandLineOption maxTotalSize(
+      "max-total-size",
+      "The most one collect reads, archive members as unpacked, such as 4G (the default).", "SIZE");
   parser.addOption(database);
   parser.addOption(roster);
+  parser.addOption(maxFileSize);
+  parser.addOption(maxTotalSize);
   parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
   if (const std::optional<int> status = parseCommandLine(
-          parser, "collect", "labdesk-course collect [--db FILE] [--roster FILE] PATH...",
+          parser, "collect",
+          "labdesk-course collect [--db FILE] [--roster FILE] [--max-file-size SIZE] "
+          "[--max-total-size SIZE] PATH...",
           arguments)) {
     return *status;
   }
@@ -446,6 +517,17 @@ int collectCommand(const QStringList& arguments) {
   CollectRequest request;
   request.database = parser.value(database).toStdString();
   if (parser.isSet(roster)) request.roster = parser.value(roster).toStdString();
+  for (const auto& [option, limit] : {std::pair{&maxFileSize, &request.limits.fileBytes},
+                                      std::pair{&maxTotalSize, &request.limits.totalBytes}}) {
+    if (!parser.isSet(*option)) continue;
+    const std::optional<std::uint64_t> size = sizeOf(parser.value(*option));
+    if (!size) {
+      std::cerr << "labdesk-course collect: --" << option->names().front().toStdString()
+                << " takes a size such as 64M or 2G\n";
+      return 2;
+    }
+    *limit = *size;
+  }
   for (const QString& path : parser.positionalArguments()) {
     request.paths.push_back(path.toStdString());
   }

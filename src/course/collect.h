@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "course/record_sources.h"
+
 namespace labdesk::course {
 
 struct CollectRequest {
@@ -18,6 +20,7 @@ struct CollectRequest {
   bool progress = false;  // a progress bar on standard error
   // Runs after each file's blocks are stored, inside the transaction (a test's way in).
   std::function<void(std::size_t filesStored)> afterFileStored;
+  SourceLimits limits{};
 };
 
 // Returns the exit status: 0, or 1 when an error was reported or the collect was stopped.

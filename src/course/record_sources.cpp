@@ -1,18 +1,19 @@
-// Walking the named paths and reading archives with libarchive.
+// Walking the named paths and reading archives with libarchive, every file and member as a
+// stream that counts against the collect's limits.
 #include "course/record_sources.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+
+#include "course/input_files.h"
 
 namespace labdesk::course {
 namespace {
@@ -22,20 +23,12 @@ namespace fs = std::filesystem;
 // Archives inside archives (a learning platform's download of per-student .zip files) are read
 // too, up to this depth.
 constexpr int kArchiveDepth = 4;
+// Enough of a file's first bytes to tell an archive.
+constexpr std::size_t kHeadSize = 512;
+constexpr std::size_t kBlock = 64 * 1024;
 
 bool passedOver(std::string_view name) {
   return name.starts_with('.') || name == "__MACOSX";
-}
-
-bool passedOverMember(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && passedOver(part)) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 // Told from the first bytes: zip, gzip, bzip2, xz or a POSIX tar header.
@@ -49,105 +42,376 @@ bool looksLikeArchive(std::string_view bytes) {
          (bytes.size() >= 262 && bytes.substr(257, 5) == "ustar");
 }
 
+// A member's name with its empty and "." parts left out ("./class/send.txt" is
+// "class/send.txt"); nothing for a member passed over, or one left out with `why` said.
+std::optional<std::string> memberName(std::string_view name, std::string& why) {
+  if (name.starts_with('/')) {
+    why = "left out: its name is absolute";
+    return std::nullopt;
+  }
+  std::string kept;
+  bool hidden = false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      why = "left out: its name leads out of the archive (\"..\")";
+      return std::nullopt;
+    }
+    hidden = hidden || passedOver(part);
+    if (!kept.empty()) kept += '/';
+    kept += part;
+  }
+  if (hidden || kept.empty()) return std::nullopt;
+  return kept;
+}
+
+// The raw bytes of a disk file or an archive member.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Up to `size` bytes; 0 at the end, -1 when they cannot be read. Never throws: it may run
+  // inside libarchive's callbacks.
+  virtual long read(char* into, std::size_t size) noexcept = 0;
+  virtual std::string why() const = 0;
+};
+
+class DiskStream : public Stream {
+ public:
+  explicit DiskStream(InputFile& file) : file_(file) {}
+  long read(char* into, std::size_t size) noexcept override {
+    const long got = file_.read(into, size);
+    if (got < 0) error_ = errno;
+    return got;
+  }
+  std::string why() const override { return std::strerror(error_); }
+
+ private:
+  InputFile& file_;
+  int error_ = 0;
+};
+
+class MemberStream : public Stream {
+ public:
+  explicit MemberStream(archive* reader) : reader_(reader) {}
+  long read(char* into, std::size_t size) noexcept override {
+    const la_ssize_t got = archive_read_data(reader_, into, size);
+    if (got >= 0) return static_cast<long>(got);
+    status_ = static_cast<int>(got);
+    return -1;
+  }
+  std::string why() const override {
+    const char* why = archive_error_string(reader_);
+    return why != nullptr ? why : "unknown";
+  }
+  // Whether nothing more of the archive can be read.
+  bool fatal() const { return status_ == ARCHIVE_FATAL; }
+
+ private:
+  archive* reader_;
+  int status_ = ARCHIVE_OK;
+};
+
+// What the collect may still read.
+struct Budget {
+  std::uint64_t left;
+  bool spent = false;
+};
+
+enum class Stop { none, tooLarge, collectLimit, unreadable };
+
+// One file or member as the walker reads it: its first bytes read ahead to tell an archive, then
+// the rest, each byte counted against the collect's budget and, for a record file, against the
+// limit of one file.
+class Input final : public SourceFile {
+ public:
+  Input(std::string path, Stream& stream, Budget& budget)
+      : path_(std::move(path)), stream_(stream), budget_(budget) {}
+
+  const std::string& path() const override { return path_; }
+  bool failed() const override { return stop_ != Stop::none; }
+  Stop stop() const { return stop_; }
+  std::string why() const { return stream_.why(); }
+
+  std::string_view head() {
+    head_.resize(kHeadSize);
+    std::size_t filled = 0;
+    while (filled < kHeadSize) {
+      const long got = take(head_.data() + filled, kHeadSize - filled);
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    head_.resize(filled);
+    return head_;
+  }
+
+  void limitTo(std::uint64_t bytes) { limit_ = bytes; }
+
+  // The head first, then the stream; -1 once reading stopped.
+  long pull(char* into, std::size_t size) noexcept {
+    if (stop_ != Stop::none) return -1;
+    if (headAt_ < head_.size()) {
+      const std::size_t count = std::min(size, head_.size() - headAt_);
+      std::memcpy(into, head_.data() + headAt_, count);
+      headAt_ += count;
+      return static_cast<long>(count);
+    }
+    return take(into, size);
+  }
+
+  std::size_t read(char* into, std::size_t size) override {
+    const long got = pull(into, size);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+
+  // Reads what is left of a member passed over, so that the bytes the archive must unpack to get
+  // past it count against the collect's limit as well.
+  void drain() {
+    std::unique_ptr<char[]> scratch(new char[kBlock]);
+    for (;;) {
+      const long got = stream_.read(scratch.get(), kBlock);
+      if (got <= 0 || !spend(static_cast<std::uint64_t>(got))) return;
+    }
+  }
+
+ private:
+  long take(char* into, std::size_t size) noexcept {
+    if (stop_ != Stop::none) return -1;
+    const long got = stream_.read(into, size);
+    if (got < 0) {
+      stop_ = Stop::unreadable;
+      return -1;
+    }
+    if (!spend(static_cast<std::uint64_t>(got))) {
+      stop_ = Stop::collectLimit;
+      return -1;
+    }
+    read_ += static_cast<std::uint64_t>(got);
+    if (limit_ && read_ > *limit_) {
+      stop_ = Stop::tooLarge;
+      return -1;
+    }
+    return got;
+  }
+
+  bool spend(std::uint64_t bytes) noexcept {
+    if (bytes > budget_.left) {
+      budget_.spent = true;
+      return false;
+    }
+    budget_.left -= bytes;
+    return true;
+  }
+
+  std::string path_;
+  Stream& stream_;
+  Budget& budget_;
+  std::string head_;
+  std::size_t headAt_ = 0;
+  std::optional<std::uint64_t> limit_;
+  std::uint64_t read_ = 0;
+  Stop stop_ = Stop::none;
+};
+
+// libarchive's source for an archive: the blocks of the file or member that holds it.
+struct ArchiveInput {
+  Input& input;
+  std::unique_ptr<char[]> block{new char[kBlock]};
+
+  static la_ssize_t read(archive* reader, void* self, const void** buffer) noexcept {
+    auto& source = *static_cast<ArchiveInput*>(self);
+    *buffer = source.block.get();
+    const long got = source.input.pull(source.block.get(), kBlock);
+    if (got >= 0) return got;
+    archive_set_error(reader, EIO, "reading stopped");
+    return ARCHIVE_FATAL;
+  }
+};
+
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
 class Walker {
  public:
-  Walker(Diagnostics& diagnostics, const std::function<void(SourceFile&&)>& found)
-      : diagnostics_(diagnostics), found_(found) {}
+  Walker(const SourceLimits& limits, Diagnostics& diagnostics,
+         const std::function<void(SourceFile&)>& found)
+      : limits_(limits), budget_{limits.totalBytes}, diagnostics_(diagnostics), found_(found) {}
 
-  void take(SourceFile&& file, int depth) {
-    if (!looksLikeArchive(file.bytes)) {
-      found_(std::move(file));
-      return;
+  Budget& budget() { return budget_; }
+  // Once the collect's limit is reached, nothing more is read.
+  bool spent() const { return budget_.spent; }
+
+  void take(Input& input, int depth) {
+    const std::string_view head = input.head();
+    bool archive = false;
+    if (!input.failed()) {
+      if (!looksLikeArchive(head)) {
+        input.limitTo(limits_.fileBytes);
+        found_(input);
+        if (input.stop() == Stop::tooLarge && depth > 0) input.drain();
+      } else if (depth >= kArchiveDepth) {
+        diagnostics_.error(input.path(), 0, "archive nested too deep; not read");
+      } else {
+        archive = true;
+        readArchive(input, depth);
+      }
     }
-    if (depth >= kArchiveDepth) {
-      diagnostics_.error(file.path, 0, "archive nested too deep; not read");
-      return;
-    }
-    readArchive(file, depth);
+    report(input, depth > 0, archive);
   }
 
  private:
-  void readArchive(const SourceFile& file, int depth) {
-    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (archive_read_open_memory(reader.get(), file.bytes.data(), file.bytes.size()) !=
-        ARCHIVE_OK) {
-      damaged(file.path, reader.get());
+  void report(const Input& input, bool member, bool archive) {
+    switch (input.stop()) {
+      case Stop::none:
+        break;
+      case Stop::tooLarge:
+        diagnostics_.error(input.path(), 0,
+                           "larger than " + sizeText(limits_.fileBytes) +
+                               ", the most one file may hold (--max-file-size); not collected");
+        break;
+      case Stop::collectLimit:
+        break;  // told once, below
+      case Stop::unreadable:
+        if (!member) {
+          diagnostics_.error(input.path(), 0, "cannot read the file: " + input.why());
+        } else {
+          diagnostics_.error(input.path(), 0,
+                             "damaged archive: " + input.why() +
+                                 (archive ? "; the rest of it is not read" : "; not collected"));
+        }
+        break;
+    }
+    if (budget_.spent && !spentTold_) {
+      spentTold_ = true;
+      diagnostics_.error(input.path(), 0,
+                         "the collect has read " + sizeText(limits_.totalBytes) +
+                             ", the most it may (--max-total-size): this file and those after it "
+                             "are not collected");
+    }
+  }
+
+  void readArchive(Input& input, int depth) {
+    std::unique_ptr<archive, ArchiveCloser> owned(archive_read_new());
+    archive* reader = owned.get();
+    // The compressions that looksLikeArchive tells; no others, so that no outside program is
+    // ever started on a hand-in.
+    archive_read_support_filter_gzip(reader);
+    archive_read_support_filter_bzip2(reader);
+    archive_read_support_filter_xz(reader);
+    // The zip reader that goes by the members' own headers: it reads a stream start to end and
+    // keeps no table of the members, whatever their number.
+    archive_read_support_format_zip_streamable(reader);
+    archive_read_support_format_tar(reader);
+    ArchiveInput source{input};
+    if (archive_read_open(reader, &source, nullptr, &ArchiveInput::read, nullptr) != ARCHIVE_OK) {
+      if (!input.failed()) {
+        diagnostics_.error(input.path(), 0, "damaged or unreadable archive: " + whyOf(reader));
+      }
       return;
     }
-    archive_entry* entry = nullptr;
-    for (;;) {
-      const int status = archive_read_next_header(reader.get(), &entry);
-      if (status == ARCHIVE_EOF) return;
-      if (status < ARCHIVE_WARN) {
-        damaged(file.path, reader.get());
+    std::string after;  // the last member found: where damage after it lies
+    bool skipping = false;
+    while (!spent()) {
+      archive_entry* entry = nullptr;
+      const int status = archive_read_next_header(reader, &entry);
+      if (status == ARCHIVE_EOF || input.failed()) return;
+      if (status == ARCHIVE_RETRY) {
+        // A damaged header: libarchive looks on for the next one.
+        if (!skipping) damagedAfter(input.path(), after, reader, "read on from the next member");
+        skipping = true;
+        continue;
+      }
+      if (status == ARCHIVE_FATAL) {
+        damagedAfter(input.path(), after, reader, "the rest is not read");
         return;
       }
-      if (archive_entry_filetype(entry) != AE_IFREG) continue;
-      const char* name = archive_entry_pathname_utf8(entry);
-      if (name == nullptr) name = archive_entry_pathname(entry);
-      const std::string member = name != nullptr ? name : "";
-      if (passedOverMember(member)) continue;
-      SourceFile inner{file.path + "!/" + member, {}};
-      char buffer[64 * 1024];
-      for (;;) {
-        const la_ssize_t got = archive_read_data(reader.get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-          damaged(inner.path, reader.get());
-          return;
-        }
-        inner.bytes.append(buffer, static_cast<std::size_t>(got));
+      skipping = false;
+      const char* utf8 = archive_entry_pathname_utf8(entry);
+      const char* raw = utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
+      after = raw != nullptr ? raw : "";
+      const std::string shown = input.path() + "!/" + after;
+      if (status == ARCHIVE_FAILED) {
+        diagnostics_.error(shown, 0, "damaged archive: " + whyOf(reader) + "; not collected");
+        continue;
       }
-      take(std::move(inner), depth + 1);
+      if (status == ARCHIVE_WARN) diagnostics_.warning(shown, 0, "archive: " + whyOf(reader));
+      if (archive_entry_filetype(entry) != AE_IFREG) continue;
+      std::string why;
+      const std::optional<std::string> name = memberName(after, why);
+      if (!name) {
+        if (!why.empty()) diagnostics_.error(shown, 0, why);
+        continue;
+      }
+      MemberStream stream(reader);
+      Input member(input.path() + "!/" + *name, stream, budget_);
+      take(member, depth + 1);
+      if (stream.fatal()) return;
     }
   }
 
-  void damaged(const std::string& path, archive* reader) {
-    const char* why = archive_error_string(reader);
-    diagnostics_.error(path, 0,
-                       std::string("damaged or unreadable archive: ") + (why ? why : "unknown"));
+  void damagedAfter(const std::string& path, const std::string& after, archive* reader,
+                    const char* then) {
+    const std::string where = after.empty() ? "at its start" : "after " + after;
+    diagnostics_.error(path, 0, "damaged archive " + where + ": " + whyOf(reader) + "; " + then);
   }
 
+  static std::string whyOf(archive* reader) {
+    const char* why = archive_error_string(reader);
+    return why != nullptr ? why : "unknown";
+  }
+
+  const SourceLimits& limits_;
+  Budget budget_;
+  bool spentTold_ = false;
   Diagnostics& diagnostics_;
-  const std::function<void(SourceFile&&)>& found_;
+  const std::function<void(SourceFile&)>& found_;
 };
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0;
-  if (ok) bytes.resize(static_cast<std::size_t>(status.st_size));
-  std::size_t done = 0;
-  while (ok) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // it grew meanwhile
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+struct DiskFile {
+  std::string path;
+  std::uintmax_t size;
+};
+
+// The regular files below a folder, through its subfolders but not through links to folders;
+// a folder that cannot be read is reported, and the search goes on.
+void listFolder(const fs::path& folder, const std::function<bool(const fs::path&)>& leftOut,
+                std::vector<DiskFile>& files, Diagnostics& diagnostics) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const fs::path& path = it->path();
+    if (passedOver(path.filename().string())) continue;
+    std::error_code ignored;
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      listFolder(path, leftOut, files, diagnostics);
+    } else if (it->is_regular_file(ignored) && !leftOut(path)) {
+      files.push_back({path.string(), it->file_size(ignored)});
     }
-    done += static_cast<std::size_t>(got);
   }
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  bytes.resize(done);
-  return ok;
+  if (error) diagnostics.error(folder.string(), 0, "cannot read the folder: " + error.message());
 }
 
 }  // namespace
 
+std::string sizeText(std::uint64_t bytes) {
+  struct Unit {
+    int shift;
+    const char* name;
+  };
+  for (const Unit unit : {Unit{40, " TiB"}, Unit{30, " GiB"}, Unit{20, " MiB"}, Unit{10, " KiB"}}) {
+    const std::uint64_t step = std::uint64_t{1} << unit.shift;
+    if (bytes >= step && bytes % step == 0) return std::to_string(bytes / step) + unit.name;
+  }
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 void readSources(const std::vector<std::string>& paths, const std::string& database,
-                 Diagnostics& diagnostics, ProgressBar& progress,
-                 const std::function<void(SourceFile&&)>& found) {
+                 const SourceLimits& limits, Diagnostics& diagnostics, ProgressBar& progress,
+                 const std::function<void(SourceFile&)>& found) {
   const fs::path databaseName = fs::path(database).filename();
   const auto isCourseRecord = [&](const fs::path& path) {
     std::string name = path.filename().string();
@@ -158,33 +422,22 @@ void readSources(const std::vector<std::string>& paths, const std::string& datab
     return name == databaseName.string() &&
            fs::equivalent(path.parent_path() / name, database, ignored);
   };
-  struct DiskFile {
-    std::string path;
-    std::uintmax_t size;
-  };
   std::vector<DiskFile> files;
   for (const std::string& path : paths) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status)) {
       std::vector<DiskFile> inFolder;
-      fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied,
-                                          error);
-      for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (passedOver(it->path().filename().string())) {
-          if (it->is_directory(error)) it.disable_recursion_pending();
-          continue;
-        }
-        if (it->is_regular_file(error) && !isCourseRecord(it->path())) {
-          inFolder.push_back({it->path().string(), it->file_size(error)});
-        }
-      }
-      if (error) diagnostics.error(path, 0, "cannot search the folder: " + error.message());
+      listFolder(path, isCourseRecord, inFolder, diagnostics);
       std::sort(inFolder.begin(), inFolder.end(),
                 [](const DiskFile& a, const DiskFile& b) { return a.path < b.path; });
       files.insert(files.end(), inFolder.begin(), inFolder.end());
     } else if (fs::is_regular_file(status)) {
       files.push_back({path, fs::file_size(path, error)});
+    } else if (fs::exists(status)) {
+      diagnostics.error(path, 0, "not a regular file or folder");
+    } else if (error && error != std::errc::no_such_file_or_directory) {
+      diagnostics.error(path, 0, "cannot read it: " + error.message());
     } else {
       diagnostics.error(path, 0, "no such file or folder");
     }
@@ -194,13 +447,17 @@ void readSources(const std::vector<std::string>& paths, const std::string& datab
   for (const DiskFile& file : files) total += file.size;
   progress.start("collecting", total);
   std::uintmax_t done = 0;
-  Walker walker(diagnostics, found);
+  Walker walker(limits, diagnostics, found);
   for (const DiskFile& file : files) {
-    SourceFile source{file.path, {}};
-    if (!readWholeFile(file.path, source.bytes)) {
-      diagnostics.error(file.path, 0, std::string("cannot read the file: ") + std::strerror(errno));
+    if (walker.spent()) break;
+    std::string why;
+    std::optional<InputFile> opened = openInputFile(file.path, why);
+    if (!opened) {
+      diagnostics.error(file.path, 0, "cannot read the file: " + why);
     } else {
-      walker.take(std::move(source), 0);
+      DiskStream stream(*opened);
+      Input input(file.path, stream, walker.budget());
+      walker.take(input, 0);
     }
     done += file.size;
     progress.update(done);
