@@ -3,13 +3,65 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "runtime/text.h"
+
 namespace labdesk::course {
 
 namespace {
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
+
+void appendEscape(std::string& out, const char* prefix, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xFu];
+}
+
+// Valid UTF-8, its control characters escaped.
+void appendValid(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = [&](std::size_t ahead) {
+      return i + ahead < text.size() ? static_cast<unsigned char>(text[i + ahead]) : 0u;
+    };
+    if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      appendEscape(out, "\\x", byte, 2);
+    } else if (byte == 0xc2 && next(1) <= 0x9f) {  // U+0080 to U+009F
+      appendEscape(out, "\\u", next(1), 4);
+      i += 1;
+    } else if (byte == 0xe2 && ((next(1) == 0x80 && next(2) >= 0xaa && next(2) <= 0xae) ||
+                                (next(1) == 0x81 && next(2) >= 0xa6 && next(2) <= 0xa9))) {
+      appendEscape(out, "\\u", 0x2000u | ((next(1) & 0x3fu) << 6) | (next(2) & 0x3fu), 4);
+      i += 2;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+}
+
 }  // namespace
+
+std::string escapedForTerminal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t bad = std::min(firstInvalidUtf8Byte(text), text.size());
+    appendValid(out, text.substr(0, bad));
+    if (bad == text.size()) break;
+    appendEscape(out, "\\x", static_cast<unsigned char>(text[bad]), 2);
+    text.remove_prefix(bad + 1);
+  }
+  return out;
+}
 
 ProgressBar::ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
 
@@ -60,9 +112,9 @@ void Diagnostics::warning(std::string_view file, std::size_t line, std::string_v
 void Diagnostics::print(std::string_view file, std::size_t line, std::string_view severity,
                         std::string_view text) {
   if (progress_ != nullptr) progress_->clear();
-  err_ << file;
+  err_ << escapedForTerminal(file);
   if (line > 0) err_ << ':' << line;
-  err_ << ": " << severity << ": " << text << '\n';
+  err_ << ": " << severity << ": " << escapedForTerminal(text) << '\n';
 }
 
 }  // namespace labdesk::course

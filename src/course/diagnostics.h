@@ -37,6 +37,14 @@ class ProgressBar {
   Clock::time_point drawn_;
 };
 
+// A name or text from a hand-in as a terminal may show it: control characters (those of Unicode's
+// C1 range and the bidirectional overrides too) as "\n", "\x1b" or "\u202e", and bytes that are
+// not UTF-8 as "\xff", so that no name can end a problem line, forge another or recolour the
+// terminal.
+std::string escapedForTerminal(std::string_view text);
+
+// Every line goes through escapedForTerminal: what the commands print about a file is safe
+// whatever the file is called and whatever it holds.
 class Diagnostics {
  public:
   Diagnostics(std::ostream& err, ProgressBar* progress = nullptr)
