@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 xvfb xauth
   desktop-file-utils appstream lintian scdoc man-db
-  libsqlite3-dev libarchive-dev libxxhash-dev
+  libsqlite3-dev libarchive-dev zlib1g-dev libxxhash-dev
 )
 missing=()
 for p in "${packages[@]}"; do

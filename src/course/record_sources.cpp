@@ -4,6 +4,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -69,25 +70,28 @@ std::optional<std::string> memberName(std::string_view name, std::string& why) {
   return kept;
 }
 
-// The raw bytes of a disk file or an archive member.
+// The bytes of a disk file, an archive member or an unpacked stream.
 class Stream {
  public:
   virtual ~Stream() = default;
   // Up to `size` bytes; 0 at the end, -1 when they cannot be read. Never throws: it may run
   // inside libarchive's callbacks.
-  virtual long read(char* into, std::size_t size) noexcept = 0;
-  virtual std::string why() const = 0;
+  virtual long pull(char* into, std::size_t size) noexcept = 0;
+  // Why it could not be read.
+  virtual const char* why() const noexcept = 0;
+  // Whether the archive that holds it cannot be read past it either.
+  virtual bool endsArchive() const noexcept { return false; }
 };
 
 class DiskStream : public Stream {
  public:
   explicit DiskStream(InputFile& file) : file_(file) {}
-  long read(char* into, std::size_t size) noexcept override {
+  long pull(char* into, std::size_t size) noexcept override {
     const long got = file_.read(into, size);
     if (got < 0) error_ = errno;
     return got;
   }
-  std::string why() const override { return std::strerror(error_); }
+  const char* why() const noexcept override { return std::strerror(error_); }
 
  private:
   InputFile& file_;
@@ -97,18 +101,17 @@ class DiskStream : public Stream {
 class MemberStream : public Stream {
  public:
   explicit MemberStream(archive* reader) : reader_(reader) {}
-  long read(char* into, std::size_t size) noexcept override {
+  long pull(char* into, std::size_t size) noexcept override {
     const la_ssize_t got = archive_read_data(reader_, into, size);
     if (got >= 0) return static_cast<long>(got);
     status_ = static_cast<int>(got);
     return -1;
   }
-  std::string why() const override {
+  const char* why() const noexcept override {
     const char* why = archive_error_string(reader_);
     return why != nullptr ? why : "unknown";
   }
-  // Whether nothing more of the archive can be read.
-  bool fatal() const { return status_ == ARCHIVE_FATAL; }
+  bool endsArchive() const noexcept override { return status_ == ARCHIVE_FATAL; }
 
  private:
   archive* reader_;
@@ -126,7 +129,7 @@ enum class Stop { none, tooLarge, collectLimit, unreadable };
 // One file or member as the walker reads it: its first bytes read ahead to tell an archive, then
 // the rest, each byte counted against the collect's budget and, for a record file, against the
 // limit of one file.
-class Input final : public SourceFile {
+class Input final : public SourceFile, public Stream {
  public:
   Input(std::string path, Stream& stream, Budget& budget)
       : path_(std::move(path)), stream_(stream), budget_(budget) {}
@@ -134,9 +137,13 @@ class Input final : public SourceFile {
   const std::string& path() const override { return path_; }
   bool failed() const override { return stop_ != Stop::none; }
   Stop stop() const { return stop_; }
-  std::string why() const { return stream_.why(); }
+  const char* why() const noexcept override { return stream_.why(); }
+  bool endsArchive() const noexcept override { return stream_.endsArchive(); }
 
+  // The first bytes, read once.
   std::string_view head() {
+    if (headRead_) return head_;
+    headRead_ = true;
     head_.resize(kHeadSize);
     std::size_t filled = 0;
     while (filled < kHeadSize) {
@@ -151,7 +158,7 @@ class Input final : public SourceFile {
   void limitTo(std::uint64_t bytes) { limit_ = bytes; }
 
   // The head first, then the stream; -1 once reading stopped.
-  long pull(char* into, std::size_t size) noexcept {
+  long pull(char* into, std::size_t size) noexcept override {
     if (stop_ != Stop::none) return -1;
     if (headAt_ < head_.size()) {
       const std::size_t count = std::min(size, head_.size() - headAt_);
@@ -172,7 +179,7 @@ class Input final : public SourceFile {
   void drain() {
     std::unique_ptr<char[]> scratch(new char[kBlock]);
     for (;;) {
-      const long got = stream_.read(scratch.get(), kBlock);
+      const long got = stream_.pull(scratch.get(), kBlock);
       if (got <= 0 || !spend(static_cast<std::uint64_t>(got))) return;
     }
   }
@@ -180,7 +187,7 @@ class Input final : public SourceFile {
  private:
   long take(char* into, std::size_t size) noexcept {
     if (stop_ != Stop::none) return -1;
-    const long got = stream_.read(into, size);
+    const long got = stream_.pull(into, size);
     if (got < 0) {
       stop_ = Stop::unreadable;
       return -1;
@@ -210,23 +217,101 @@ class Input final : public SourceFile {
   Stream& stream_;
   Budget& budget_;
   std::string head_;
+  bool headRead_ = false;
   std::size_t headAt_ = 0;
   std::optional<std::uint64_t> limit_;
   std::uint64_t read_ = 0;
   Stop stop_ = Stop::none;
 };
 
+// A gzip stream unpacked with zlib, which checks each member's CRC and length at its end.
+// libarchive's own gzip reader does not, and a .tar.gz damaged where it still unpacks gave
+// damaged members without a word.
+class GzipStream final : public Stream {
+ public:
+  explicit GzipStream(Stream& packed) : packed_(packed) {
+    ready_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;
+  }
+  ~GzipStream() override {
+    if (ready_) inflateEnd(&z_);
+  }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  long pull(char* into, std::size_t size) noexcept override {
+    if (!ready_) return fail("out of memory");
+    if (why_ != nullptr) return -1;
+    const auto room = static_cast<uInt>(std::min<std::size_t>(size, kBlock));
+    z_.next_out = reinterpret_cast<Bytef*>(into);
+    z_.avail_out = room;
+    while (z_.avail_out == room) {
+      if (z_.avail_in == 0) {
+        if (ended_) return inMember_ ? fail("it ends inside its compressed data") : 0;
+        const long got = packed_.pull(reinterpret_cast<char*>(in_.get()), kBlock);
+        if (got < 0) return fail("reading stopped");
+        ended_ = got == 0;
+        z_.next_in = in_.get();
+        z_.avail_in = static_cast<uInt>(got);
+        continue;
+      }
+      if (!inMember_) {
+        // Another member follows only where its magic number begins; what else follows the
+        // last is padding.
+        if (z_.next_in[0] != 0x1f) {
+          ended_ = true;
+          z_.avail_in = 0;
+          continue;
+        }
+        inMember_ = true;
+      }
+      const int status = inflate(&z_, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        inMember_ = false;
+        inflateReset(&z_);
+      } else if (status != Z_OK && status != Z_BUF_ERROR) {
+        // What came before the damage is handed on first; the damage is told on the next pull.
+        why_ = z_.msg != nullptr ? z_.msg : "damaged compressed data";
+        break;
+      }
+    }
+    return z_.avail_out < room ? static_cast<long>(room - z_.avail_out) : -1;
+  }
+  const char* why() const noexcept override { return why_ != nullptr ? why_ : ""; }
+  bool failed() const { return why_ != nullptr; }
+
+  // Unpacks what is left, through the last member's check.
+  void drain() {
+    std::unique_ptr<char[]> scratch(new char[kBlock]);
+    while (pull(scratch.get(), kBlock) > 0) {
+    }
+  }
+
+ private:
+  long fail(const char* why) noexcept {
+    why_ = why;
+    return -1;
+  }
+
+  Stream& packed_;
+  z_stream z_{};
+  bool ready_ = false;
+  std::unique_ptr<Bytef[]> in_{new Bytef[kBlock]};
+  bool ended_ = false;
+  bool inMember_ = false;
+  const char* why_ = nullptr;
+};
+
 // libarchive's source for an archive: the blocks of the file or member that holds it.
 struct ArchiveInput {
-  Input& input;
+  Stream& source;
   std::unique_ptr<char[]> block{new char[kBlock]};
 
   static la_ssize_t read(archive* reader, void* self, const void** buffer) noexcept {
-    auto& source = *static_cast<ArchiveInput*>(self);
-    *buffer = source.block.get();
-    const long got = source.input.pull(source.block.get(), kBlock);
+    auto& input = *static_cast<ArchiveInput*>(self);
+    *buffer = input.block.get();
+    const long got = input.source.pull(input.block.get(), kBlock);
     if (got >= 0) return got;
-    archive_set_error(reader, EIO, "reading stopped");
+    archive_set_error(reader, EIO, "%s", input.source.why());
     return ARCHIVE_FATAL;
   }
 };
@@ -277,11 +362,12 @@ class Walker {
         break;  // told once, below
       case Stop::unreadable:
         if (!member) {
-          diagnostics_.error(input.path(), 0, "cannot read the file: " + input.why());
+          diagnostics_.error(input.path(), 0, std::string("cannot read the file: ") + input.why());
         } else {
           diagnostics_.error(input.path(), 0,
-                             "damaged archive: " + input.why() +
-                                 (archive ? "; the rest of it is not read" : "; not collected"));
+                             "damaged archive: " + std::string(input.why()) +
+                                 (archive ? "; the rest of it is not read" : "; not collected") +
+                                 (input.endsArchive() ? ", nor what follows it" : ""));
         }
         break;
     }
@@ -297,19 +383,24 @@ class Walker {
   void readArchive(Input& input, int depth) {
     std::unique_ptr<archive, ArchiveCloser> owned(archive_read_new());
     archive* reader = owned.get();
-    // The compressions that looksLikeArchive tells; no others, so that no outside program is
-    // ever started on a hand-in.
-    archive_read_support_filter_gzip(reader);
+    // The compressions that looksLikeArchive tells, gzip unpacked here; no others, so that no
+    // outside program is ever started on a hand-in.
+    std::optional<GzipStream> unpacked;
+    if (input.head().starts_with("\x1f\x8b")) unpacked.emplace(input);
     archive_read_support_filter_bzip2(reader);
     archive_read_support_filter_xz(reader);
     // The zip reader that goes by the members' own headers: it reads a stream start to end and
     // keeps no table of the members, whatever their number.
     archive_read_support_format_zip_streamable(reader);
     archive_read_support_format_tar(reader);
-    ArchiveInput source{input};
+    ArchiveInput source{unpacked ? static_cast<Stream&>(*unpacked) : input};
+    // Why libarchive stopped: the unpacking's own reason where it failed.
+    const auto stoppedBy = [&] {
+      return std::string(unpacked && unpacked->failed() ? unpacked->why() : whyOf(reader));
+    };
     if (archive_read_open(reader, &source, nullptr, &ArchiveInput::read, nullptr) != ARCHIVE_OK) {
       if (!input.failed()) {
-        diagnostics_.error(input.path(), 0, "damaged or unreadable archive: " + whyOf(reader));
+        diagnostics_.error(input.path(), 0, "damaged or unreadable archive: " + stoppedBy());
       }
       return;
     }
@@ -318,15 +409,25 @@ class Walker {
     while (!spent()) {
       archive_entry* entry = nullptr;
       const int status = archive_read_next_header(reader, &entry);
-      if (status == ARCHIVE_EOF || input.failed()) return;
+      if (input.failed()) return;
+      if (status == ARCHIVE_EOF) {
+        if (unpacked) unpacked->drain();
+        if (unpacked && unpacked->failed() && !input.failed()) {
+          diagnostics_.error(input.path(), 0,
+                             "damaged archive: " + std::string(unpacked->why()) +
+                                 "; the members read from it may be damaged too");
+        }
+        return;
+      }
       if (status == ARCHIVE_RETRY) {
         // A damaged header: libarchive looks on for the next one.
-        if (!skipping) damagedAfter(input.path(), after, reader, "read on from the next member");
+        if (!skipping)
+          damagedAfter(input.path(), after, whyOf(reader), "read on from the next member");
         skipping = true;
         continue;
       }
       if (status == ARCHIVE_FATAL) {
-        damagedAfter(input.path(), after, reader, "the rest is not read");
+        damagedAfter(input.path(), after, stoppedBy(), "the rest is not read");
         return;
       }
       skipping = false;
@@ -349,14 +450,14 @@ class Walker {
       MemberStream stream(reader);
       Input member(input.path() + "!/" + *name, stream, budget_);
       take(member, depth + 1);
-      if (stream.fatal()) return;
+      if (stream.endsArchive()) return;
     }
   }
 
-  void damagedAfter(const std::string& path, const std::string& after, archive* reader,
+  void damagedAfter(const std::string& path, const std::string& after, const std::string& why,
                     const char* then) {
     const std::string where = after.empty() ? "at its start" : "after " + after;
-    diagnostics_.error(path, 0, "damaged archive " + where + ": " + whyOf(reader) + "; " + then);
+    diagnostics_.error(path, 0, "damaged archive " + where + ": " + why + "; " + then);
   }
 
   static std::string whyOf(archive* reader) {
