@@ -158,9 +158,7 @@ class Collector {
       findFile_.reset();
     }
 
-    const bool headerless = std::any_of(file.parsed.entries.begin(), file.parsed.entries.end(),
-                                        [](const RecordEntry& entry) { return entry.run < 0; });
-    const std::string fromFileName = headerless ? nameFromFileName(file.path) : std::string();
+    const Owner owner = ownerOf(file);
     // A note carries no marker line; it answers the question its run's responses to the same
     // line were marked with.
     std::map<std::pair<int, std::string_view>, double> markedInRun;
@@ -178,7 +176,9 @@ class Collector {
       const RunHeader* run = entry.run >= 0 ? &file.parsed.runs[entry.run] : nullptr;
       Row row;
       row.kind = kindName(entry.kind);
-      row.name = run != nullptr ? std::string_view(run->name) : std::string_view(fromFileName);
+      row.name = run != nullptr && !owner.foreign[static_cast<std::size_t>(entry.run)]
+                     ? std::string_view(run->name)
+                     : std::string_view(owner.name);
       if (run != nullptr) {
         row.initials = run->initials;
         row.assignment = run->assignment;
@@ -224,13 +224,13 @@ class Collector {
       diagnostics_.warning(file.path, file.parsed.entries.front().line,
                            std::to_string(responsesWithoutRun) +
                                " response(s) stand before any run header; their student, \"" +
-                               fromFileName + "\", is taken from the file name");
+                               owner.name + "\", is taken from " + owner.from);
     }
     if (onlyHere > 0) {
       diagnostics_.warning(file.path, firstOnlyHere,
                            std::to_string(onlyHere) +
-                               " note(s) found only in this file; their student, \"" +
-                               fromFileName + "\", is taken from the file name");
+                               " note(s) found only in this file; their student, \"" + owner.name +
+                               "\", is taken from " + owner.from);
     }
   }
 
@@ -254,8 +254,65 @@ class Collector {
     std::string_view text;
   };
 
-  // The student of a file without a run header: as the run headers of their other files spell
-  // the name, else as the file name does.
+  // Whose blocks a file holds. A student's file is named after them, and what they type goes
+  // into it, run headers included: so the file name says whose it is, not the headers inside it,
+  // and a header that names another student was typed by the file's owner. Its blocks are
+  // reported and kept as the owner's, who loses nothing and takes nobody's place. A file whose
+  // name names nobody (renamed on the way) is its first run header's student's.
+  struct Owner {
+    std::string name;
+    const char* from;           // where the name was taken from, for the warnings
+    std::vector<bool> foreign;  // for each run: its header names another student
+  };
+
+  Owner ownerOf(const CollectedFile& file) {
+    const std::vector<RunHeader>& runs = file.parsed.runs;
+    const std::string fileName = fileNameOf(file.path);
+    const bool named = namesStudent(fileName) || runs.empty();
+    const QString ownerKey = spellingKey(named ? studentFromFileName(fileName) : runs.front().name);
+    Owner owner{{}, named ? "the file name" : "the file's first run header", {}};
+    owner.foreign.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      owner.foreign[i] = !sameStudent(ownerKey, spellingKey(runs[i].name));
+      // Only a file's own student teaches how their name is spelled.
+      if (!owner.foreign[i]) learnName(runs[i].name);
+    }
+    owner.name = named ? nameFromFileName(file.path) : runs.front().name;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!owner.foreign[i]) continue;
+      diagnostics_.error(file.path, runs[i].line,
+                         "a run header for \"" + runs[i].name + "\" in " + owner.name +
+                             "'s file: its blocks are stored as " + owner.name + "'s");
+    }
+    return owner;
+  }
+
+  // A student's name as the record file names spell it: blanks and what a file name cannot hold
+  // are "_" there. The same name in other capitals is the same student.
+  static QString spellingKey(std::string_view name) {
+    QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (QChar& c : key) {
+      const char16_t code = c.unicode();
+      if (code <= u' ' || code == 127 ||
+          std::u16string_view(u"\\/:*?\"<>|").find(code) != std::u16string_view::npos) {
+        c = u'_';
+      }
+    }
+    return key.toCaseFolded();
+  }
+
+  // A name part too long for a file name keeps its beginning and ends in "~" and eight hex
+  // digits.
+  static bool sameStudent(const QString& fileKey, const QString& headerKey) {
+    if (fileKey == headerKey) return true;
+    constexpr qsizetype kCutSuffix = 9;
+    if (fileKey.size() <= kCutSuffix || fileKey[fileKey.size() - kCutSuffix] != u'~') return false;
+    const QString kept = fileKey.first(fileKey.size() - kCutSuffix);
+    return headerKey.size() > kept.size() && headerKey.startsWith(kept);
+  }
+
+  // The student a file's name names: as the run headers of their own files spell the name, else
+  // as the file name does.
   std::string nameFromFileName(const std::string& path) const {
     const std::string spelled = studentFromFileName(fileNameOf(path));
     const auto known = namesBySpelling_.find(fileSpelling(spelled));
@@ -321,6 +378,73 @@ class Collector {
   std::size_t newResponses_ = 0;
   std::size_t newNotes_ = 0;
   std::size_t known_ = 0;
+};
+
+// The notes files wait for the end of the collect, so that the run headers of the other copies
+// name their students first. They wait in a temporary table, not in memory, however many come.
+class WaitingNotes {
+ public:
+  // The table lasts as long as the connection.
+  explicit WaitingNotes(Database& db)
+      : db_(withTable(db)),
+        insert_(db, "INSERT INTO waiting_notes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)") {}
+
+  // A notes file holds notes alone, with no run header.
+  void add(const CollectedFile& file) {
+    ++files_;
+    for (const RecordEntry& entry : file.parsed.entries) {
+      insert_.bind(1, static_cast<std::int64_t>(files_)).bind(2, file.path);
+      insert_.bindBlob(3, file.content).bind(4, static_cast<std::int64_t>(entry.line));
+      insert_.bind(5, entry.date).bind(6, entry.time).bind(7, entry.questionLine);
+      insert_.bind(8, entry.text);
+      insert_.step();
+      insert_.reset();
+    }
+  }
+
+  // Each file in turn, in the order of their paths.
+  void forEach(const std::function<void(const CollectedFile&)>& each) {
+    Statement waiting(db_,
+                      "SELECT file, path, content, line, date, time, question_text, text "
+                      "FROM waiting_notes ORDER BY path, file, rowid");
+    CollectedFile file;
+    std::int64_t current = -1;
+    const auto flush = [&] {
+      if (current >= 0) each(file);
+      file.parsed.entries.clear();
+    };
+    while (waiting.step()) {
+      if (waiting.integer(0) != current) {
+        flush();
+        current = waiting.integer(0);
+        file.path = waiting.text(1);
+        file.content = waiting.text(2);
+        file.parsed.kind = RecordKind::notes;
+      }
+      RecordEntry entry;
+      entry.kind = EntryKind::note;
+      entry.line = static_cast<std::size_t>(waiting.integer(3));
+      entry.date = waiting.text(4);
+      entry.time = waiting.text(5);
+      entry.questionLine = waiting.text(6);
+      entry.text = waiting.text(7);
+      file.parsed.entries.push_back(std::move(entry));
+    }
+    flush();
+  }
+
+ private:
+  static Database& withTable(Database& db) {
+    db.exec(
+        "CREATE TEMP TABLE waiting_notes (file INTEGER NOT NULL, path TEXT NOT NULL, "
+        "content BLOB NOT NULL, line INTEGER NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL, "
+        "question_text TEXT NOT NULL, text TEXT NOT NULL)");
+    return db;
+  }
+
+  Database& db_;
+  Statement insert_;
+  std::size_t files_ = 0;
 };
 
 QString comparable(const std::string& name) {
@@ -420,7 +544,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     // the run headers of the other copies name their students first.
     Transaction transaction(db);
     Collector collector(db, diagnostics);
-    std::vector<CollectedFile> notesFiles;
+    WaitingNotes notesFiles(db);
     std::set<std::string> contents;
     std::size_t stored = 0;
     const auto store = [&](const CollectedFile& file) {
@@ -444,16 +568,13 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       // A second copy in the same collect is the same file.
       if (!file.parsed.kind || !contents.insert(file.content).second) return;
       if (*file.parsed.kind == RecordKind::notes) {
-        notesFiles.push_back(std::move(file));
+        notesFiles.add(file);
         return;
       }
-      for (const RunHeader& run : file.parsed.runs) collector.learnName(run.name);
       store(file);
     };
     readSources(request.paths, request.database, request.limits, diagnostics, progress, read);
-    std::sort(notesFiles.begin(), notesFiles.end(),
-              [](const CollectedFile& a, const CollectedFile& b) { return a.path < b.path; });
-    for (const CollectedFile& file : notesFiles) store(file);
+    notesFiles.forEach(store);
     if (roster) checkRoster(*request.roster, *roster, db, diagnostics);
     transaction.commit();
     progress.clear();

@@ -35,6 +35,12 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+std::string lowerAscii(View text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lowered;
+}
+
 // Digits where the pattern has '9', the pattern's own character elsewhere.
 bool matches(View text, View pattern) {
   if (text.size() != pattern.size()) return false;
@@ -529,29 +535,69 @@ ParsedRecordFile parseRecordFile(std::string_view bytes) {
   return parseRecordFile(source);
 }
 
-std::string studentFromFileName(std::string_view fileName) {
+namespace {
+
+View fileStem(View fileName) {
   View stem = fileName.substr(std::min(fileName.size(), fileName.find_last_of("/\\") + 1));
-  const auto lower = [](View text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lowered;
-  };
-  if (stem.size() >= 4 && lower(stem.substr(stem.size() - 4)) == ".txt") stem.remove_suffix(4);
-  const std::string lowered = lower(stem);
+  if (stem.size() >= 4 && lowerAscii(stem.substr(stem.size() - 4)) == ".txt") stem.remove_suffix(4);
+  return stem;
+}
+
+// Where the name part begins after one of the record files' prefixes, if one is there.
+std::optional<std::size_t> namePartStart(View stem) {
+  const std::string lowered = lowerAscii(stem);
   for (const View prefix : {View("masterfile_"), View("notes_"), View("send_")}) {
     const std::size_t at = lowered.rfind(prefix);
     if (at == std::string::npos) continue;
-    stem = stem.substr(at + prefix.size());
+    std::size_t start = at + prefix.size();
     // The send file's name carries the month and the day before the name.
-    if (prefix == "send_" && stem.size() >= 4 &&
-        std::all_of(stem.begin(), stem.begin() + 4, isDigit)) {
-      stem.remove_prefix(4);
+    if (prefix == "send_" && stem.size() >= start + 4 &&
+        std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(start),
+                    stem.begin() + static_cast<std::ptrdiff_t>(start + 4), isDigit)) {
+      start += 4;
     }
-    break;
+    return start;
   }
+  return std::nullopt;
+}
+
+// A copy's suffix that browsers and mail programs add to a name already there: " (1)", "(2)",
+// "-1".
+View withoutCopySuffix(View stem) {
+  const auto digitsBefore = [&](std::size_t end) {
+    std::size_t start = end;
+    while (start > 0 && isDigit(stem[start - 1])) --start;
+    return start;
+  };
+  if (stem.ends_with(')')) {
+    const std::size_t digits = digitsBefore(stem.size() - 1);
+    if (digits < stem.size() - 1 && digits > 0 && stem[digits - 1] == '(') {
+      View kept = stem.substr(0, digits - 1);
+      if (kept.ends_with(' ')) kept.remove_suffix(1);
+      return kept;
+    }
+  }
+  const std::size_t digits = digitsBefore(stem.size());
+  if (digits < stem.size() && digits > 0 && stem[digits - 1] == '-') {
+    return stem.substr(0, digits - 1);
+  }
+  return stem;
+}
+
+}  // namespace
+
+std::string studentFromFileName(std::string_view fileName) {
+  View stem = withoutCopySuffix(fileStem(fileName));
+  if (const std::optional<std::size_t> start = namePartStart(stem)) stem.remove_prefix(*start);
   std::string name(stem);
   std::replace(name.begin(), name.end(), '_', ' ');
   return name;
+}
+
+bool namesStudent(std::string_view fileName) {
+  const View stem = withoutCopySuffix(fileStem(fileName));
+  const std::optional<std::size_t> start = namePartStart(stem);
+  return start && *start < stem.size();
 }
 
 std::optional<std::string> isoDate(std::string_view recordDate) {

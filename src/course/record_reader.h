@@ -68,8 +68,11 @@ ParsedRecordFile parseRecordFile(ByteSource& source);
 ParsedRecordFile parseRecordFile(std::string_view bytes);
 
 // The student a record file is named after ("send_1207Ann_Lee.txt" gives "Ann Lee"): the record
-// files carry the name with its blanks as underscores after their own prefix.
+// files carry the name with its blanks as underscores after their own prefix. A copy's suffix
+// that browsers and mail programs add (" (1)", "-1") names the same student. A name without the
+// record files' prefix is given back whole, and namesStudent says it names nobody.
 std::string studentFromFileName(std::string_view fileName);
+bool namesStudent(std::string_view fileName);
 
 // A record date (mm-dd-yyyy) as the course record keeps it, in ISO 8601: "12-07-2026" gives
 // "2026-12-07"; nothing for an empty date.
