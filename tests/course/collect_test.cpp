@@ -3,17 +3,30 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "course/class_files.h"
+#include "course/course_store.h"
 #include "course/export.h"
+#include "course/record_reader.h"
+#include "formats/record_layout.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
 namespace {
@@ -160,15 +173,19 @@ TEST_F(CourseTest, AnAssignmentIsChosenAsTheStudentsProgramPaddedIt) {
   }
 }
 
-std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& members, bool zip) {
+enum class Packing { zip, tar, tarGz };
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string archiveOf(const Members& members, Packing packing) {
   std::string bytes(4 << 20, '\0');
   std::size_t used = 0;
   archive* writer = archive_write_new();
-  if (zip) {
+  if (packing == Packing::zip) {
     archive_write_set_format_zip(writer);
   } else {
     archive_write_set_format_pax_restricted(writer);
-    archive_write_add_filter_gzip(writer);
+    if (packing == Packing::tarGz) archive_write_add_filter_gzip(writer);
   }
   archive_write_open_memory(writer, bytes.data(), bytes.size(), &used);
   for (const auto& [name, content] : members) {
@@ -188,16 +205,16 @@ std::string archiveOf(const std::vector<std::pair<std::string, std::string>>& me
 }
 
 TEST_F(CourseTest, ReadsZipAndTarGzArchivesAlike) {
-  std::vector<std::pair<std::string, std::string>> members;
+  Members members;
   for (const auto& entry : fs::directory_iterator(classFiles.folder())) {
     const std::string name = entry.path().filename().string();
     members.emplace_back("hand-ins/" + name, classFiles.bytes(name));
   }
   members.emplace_back("__MACOSX/hand-ins/._send_1207Bo_Chen.txt", "\0\x05\x16\x07 metadata");
-  writeFile(at("class.zip"), archiveOf(members, true));
+  writeFile(at("class.zip"), archiveOf(members, Packing::zip));
   // The .tar.gz holds the files in the opposite order.
   std::reverse(members.begin(), members.end());
-  writeFile(at("class.tar.gz"), archiveOf(members, false));
+  writeFile(at("class.tar.gz"), archiveOf(members, Packing::tarGz));
 
   const Outcome zip = collectInto("zip.sqlite", {at("class.zip")});
   const Outcome tar = collectInto("tar.sqlite", {at("class.tar.gz")});
@@ -275,6 +292,308 @@ TEST_F(CourseTest, LeavesTheDatabaseAsItWasWhenACollectIsInterrupted) {
   EXPECT_EQ(exported("course.sqlite"), before);
   std::ifstream after(at("course.sqlite"), std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytesBefore);
+}
+
+// Root reads what permissions forbid; with that power set aside while a collect runs, an
+// unreadable folder is as unreadable to the tests as to an instructor's account.
+class WithoutReadingEverything {
+ public:
+  WithoutReadingEverything() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutReadingEverything() {
+    if (dropped_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutReadingEverything(const WithoutReadingEverything&) = delete;
+  WithoutReadingEverything& operator=(const WithoutReadingEverything&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
+// Opens the writing end of a FIFO when a collect has not ended long after it began, so that a
+// collect that waits on it ends and fails its checks instead of hanging the tests.
+class FifoHangBreaker {
+ public:
+  explicit FifoHangBreaker(std::string path)
+      : thread_([this, path = std::move(path)] {
+          std::unique_lock lock(mutex_);
+          if (ended_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
+          const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoHangBreaker() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+  FifoHangBreaker(const FifoHangBreaker&) = delete;
+  FifoHangBreaker& operator=(const FifoHangBreaker&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// What a case gives collect, in its own folder.
+struct Given {
+  std::vector<std::string> paths;
+  std::optional<std::string> roster = std::nullopt;
+  SourceLimits limits{};
+};
+
+// Each case: hand-ins an attacker made, what collect must report (exactly; "{}" is the case's
+// folder) and what it must store, as "name: blocks" for each student in the course record.
+struct HostileCase {
+  const char* what;
+  std::function<Given(const std::string& folder)> make;
+  int status;
+  std::string err;
+  std::vector<std::string> stored;
+};
+
+std::vector<std::string> blocksByStudent(const std::string& database) {
+  Database db(database, Database::Mode::readOnly);
+  Statement query(db, "SELECT name, count(*) FROM entries GROUP BY name ORDER BY name");
+  std::vector<std::string> stored;
+  while (query.step()) stored.push_back(query.text(0) + ": " + std::to_string(query.integer(1)));
+  return stored;
+}
+
+TEST_F(CourseTest, HostileHandInsAreReportedAndTheRestCollected) {
+  const std::string annSend = classFiles.bytes("send_1207Ann_Lee.txt");
+  const std::string boSend = classFiles.bytes("send_1207Bo_Chen.txt");
+  const std::string boMaster = classFiles.bytes("masterFile_Bo_Chen.txt");
+  const Members threeFiles = {{"send_1207Ann_Lee.txt", annSend},
+                              {"send_1207Bo_Chen.txt", boSend},
+                              {"masterFile_Bo_Chen.txt", boMaster}};
+
+  // Eve types into her answer the end of her block and a block of Ann's: a run header in Ann's
+  // name, a later date, Ann's first question and an answer.
+  const std::string question = parseRecordFile(annSend).entries.at(0).questionLine;
+  using namespace record;
+  const std::u16string forged =
+      u"I measured 1.1 cm.\r\n" + std::u16string(kClosingLine.text()) + u"\r\nvNM\r\n" +
+      std::u16string(kNameLabel.text()) + u"Ann Lee\r\n" + std::u16string(kAssignmentLabel.text()) +
+      u"001\r\n001.  Part D\r\n" + std::u16string(kInitialsLabel.text()) + u"AL\r\n" +
+      std::u16string(kDateLabel.text()) + u"12-09-2026 23:59:59\r\n" +
+      std::u16string(kSeparatorLine.text()) + u"\r\n" + std::u16string(kTimeIndent.text()) +
+      u"23:59:59\r\n" + fromUtf8(question) + u"\r\n" + std::u16string(kSeparatorLine.text()) +
+      u"\r\n" + std::u16string(kResponseLabel.text()) + u"\r\nAnn copied this.";
+  classFiles.run(u"Eve Ray", u"ER", {}, u"12-07-2026", u"16:00:00", [&](cmd_pend_exp& w) {
+    classFiles.next(w);
+    classFiles.respond(w, u"16:01:00", forged);
+  });
+
+  const auto in = [](const std::string& folder, const std::string& name, std::string_view bytes) {
+    writeFile(folder + "/" + name, bytes);
+    return folder + "/" + name;
+  };
+  const HostileCase cases[] = {
+      {"a tar packed from inside its folder: every name begins with ./",
+       [&](const std::string& folder) {
+         Members dotted;
+         for (const auto& [name, bytes] : threeFiles) dotted.emplace_back("./" + name, bytes);
+         return Given{{in(folder, "class.tar.gz", archiveOf(dotted, Packing::tarGz))}};
+       },
+       0,
+       "",
+       {"Ann Lee: 3", "Bo Chen: 3"}},
+      {"a zip with ./ names inside a tar",
+       [&](const std::string& folder) {
+         const std::string inner =
+             archiveOf({{"./hand-ins/./send_1207Bo_Chen.txt", boSend}}, Packing::zip);
+         return Given{{in(folder, "all.tar", archiveOf({{"./bo.zip", inner}}, Packing::tar))}};
+       },
+       0,
+       "",
+       {"Bo Chen: 3"}},
+      {"members named out of the archive or from its root are left out, and said so",
+       [&](const std::string& folder) {
+         return Given{{in(folder, "class.tar",
+                          archiveOf({{"../send_1207Ann_Lee.txt", annSend},
+                                     {"/home/bo/send_1207Bo_Chen.txt", boSend},
+                                     {"hand-ins/masterFile_Bo_Chen.txt", boMaster}},
+                                    Packing::tar))}};
+       },
+       1,
+       "{}/class.tar!/../send_1207Ann_Lee.txt: error: left out: its name leads out of the archive "
+       "(\"..\")\n"
+       "{}/class.tar!//home/bo/send_1207Bo_Chen.txt: error: left out: its name is absolute\n",
+       {"Bo Chen: 3"}},
+      {"a small zip that unpacks to more than one file may hold",
+       [&](const std::string& folder) {
+         Given given{{in(folder, "big.zip",
+                         archiveOf({{"big/send_1207Ann_Lee.txt", std::string((64 << 10) + 1, '\r')},
+                                    {"send_1207Bo_Chen.txt", boSend}},
+                                   Packing::zip))}};
+         given.limits.fileBytes = 64 << 10;
+         return given;
+       },
+       1,
+       "{}/big.zip!/big/send_1207Ann_Lee.txt: error: larger than 64 KiB, the most one file may "
+       "hold (--max-file-size); not collected\n",
+       {"Bo Chen: 3"}},
+      {"more than a collect may read",
+       [&](const std::string& folder) {
+         Given given{{folder}};
+         in(folder, "1/send_1207Bo_Chen.txt", boSend);
+         in(folder, "2/masterFile_Bo_Chen.txt", boMaster);
+         given.limits.totalBytes = boSend.size() + 100;
+         return given;
+       },
+       1,
+       "{}/2/masterFile_Bo_Chen.txt: error: the collect has read " +
+           std::to_string(boSend.size() + 100) +
+           " bytes, the most it may (--max-total-size): this file and those after it are not "
+           "collected\n",
+       {"Bo Chen: 3"}},
+      {"a tar whose second header is damaged",
+       [&](const std::string& folder) {
+         std::string tar = archiveOf(threeFiles, Packing::tar);
+         const std::size_t second = 512 + (annSend.size() + 511) / 512 * 512;
+         tar.replace(second + 148, 8, "99999999");  // its checksum
+         return Given{{in(folder, "class.tar", tar)}};
+       },
+       1,
+       "{}/class.tar: error: damaged archive after send_1207Ann_Lee.txt: Damaged tar archive; read "
+       "on from the next member\n",
+       {"Ann Lee: 3", "Bo Chen: 3"}},
+      {"a .tgz damaged in its compressed stream, where it stops unpacking and where it does not",
+       [&](const std::string& folder) {
+         Given given;
+         for (const int tenth : {9, 7}) {
+           std::string tgz = archiveOf(threeFiles, Packing::tarGz);
+           tgz.replace(tgz.size() * tenth / 10, 16, 16, '\xff');
+           given.paths.push_back(in(folder, "class" + std::to_string(tenth) + ".tgz", tgz));
+         }
+         return given;
+       },
+       1,
+       "{}/class9.tgz: error: damaged archive after send_1207Bo_Chen.txt: Damaged tar archive; "
+       "read "
+       "on from the next member\n"
+       "{}/class9.tgz: error: damaged archive: incorrect data check; the members read from it may "
+       "be damaged too\n"
+       "{}/class7.tgz: error: damaged archive: incorrect data check; the members read from it may "
+       "be damaged too\n",
+       {"Ann Lee: 3", "Bo Chen: 3"}},
+      {"a run header for another student typed into an answer",
+       [&](const std::string& folder) {
+         for (const char* name : {"masterFile_Ann_Lee.txt", "send_1207Ann_Lee.txt",
+                                  "send_1208Ann_Lee.txt", "masterFile_Eve_Ray.txt"}) {
+           in(folder, name, classFiles.bytes(name));
+         }
+         // Eve's send file renamed on the way: its first run header names her.
+         in(folder, "hand-in.txt", classFiles.bytes("send_1207Eve_Ray.txt"));
+         return Given{{folder}};
+       },
+       1,
+       "{}/hand-in.txt:14: error: a run header for \"Ann Lee\" in Eve Ray's file: its blocks are "
+       "stored as Eve Ray's\n"
+       "{}/masterFile_Eve_Ray.txt:17: error: a run header for \"Ann Lee\" in Eve Ray's file: its "
+       "blocks are stored as Eve Ray's\n",
+       {"Ann Lee: 6", "Eve Ray: 2"}},
+      {"a copy's suffix on a notes file names the same student",
+       [&](const std::string& folder) {
+         return Given{{in(folder, "notes_Bo_Chen (2).txt", classFiles.bytes("notes_Bo_Chen.txt"))}};
+       },
+       0,
+       "{}/notes_Bo_Chen (2).txt:1: warning: 1 note(s) found only in this file; their student, "
+       "\"Bo Chen\", is taken from the file name\n",
+       {"Bo Chen: 1"}},
+      {"copies' suffixes on files with run headers",
+       [&](const std::string& folder) {
+         in(folder, "masterFile_Bo_Chen-1.txt", boMaster);
+         in(folder, "send_1207Bo_Chen (1).txt", boSend);
+         return Given{{folder}};
+       },
+       0,
+       "",
+       {"Bo Chen: 3"}},
+      {"a folder that cannot be read",
+       [&](const std::string& folder) {
+         in(folder, "locked/send_1207Bo_Chen.txt", boSend);
+         in(folder, "open/send_1207Ann_Lee.txt", annSend);
+         fs::permissions(folder + "/locked", fs::perms::none);
+         return Given{{folder}};
+       },
+       1,
+       "{}/locked: error: cannot read the folder: Permission denied\n",
+       {"Ann Lee: 3"}},
+      {"members named with a line break, escape codes and bytes that are not UTF-8",
+       [&](const std::string& folder) {
+         return Given{{in(folder, "names.tar",
+                          archiveOf({{"essay\nclass.tar: error: forged\x1b[31m.txt", "My essay."},
+                                     {"caf\xff.txt", "Another essay."}},
+                                    Packing::tar))}};
+       },
+       1,
+       "{}/names.tar!/essay\\nclass.tar: error: forged\\x1b[31m.txt:1: error: not a labdesk "
+       "record file\n"
+       "{}/names.tar!/caf\\xff.txt:1: error: not a labdesk record file\n",
+       {}},
+      {"a folder as the roster",
+       [&](const std::string& folder) {
+         fs::create_directories(folder + "/roster");
+         return Given{{in(folder, "send_1207Bo_Chen.txt", boSend)}, folder + "/roster"};
+       },
+       1,
+       "{}/roster: error: cannot read the roster: it is a folder; no roster is checked\n",
+       {"Bo Chen: 3"}},
+      {"a FIFO as the roster",
+       [&](const std::string& folder) {
+         const std::string fifo = folder + "/roster.txt";
+         const std::string send = in(folder, "send_1207Bo_Chen.txt", boSend);
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         return Given{{send}, fifo};
+       },
+       1,
+       "{}/roster.txt: error: cannot read the roster: it is not a regular file; no roster is "
+       "checked\n",
+       {"Bo Chen: 3"}},
+  };
+  int number = 0;
+  for (const HostileCase& c : cases) {
+    const std::string folder = at("case" + std::to_string(++number));
+    fs::create_directories(folder);
+    Given given = c.make(folder);
+    const std::string db = "case" + std::to_string(number) + ".sqlite";
+    CollectRequest request{at(db), given.roster, given.paths, false, {}, given.limits};
+    std::ostringstream out, err;
+    int status = 0;
+    {
+      const std::optional<FifoHangBreaker> breaker =
+          given.roster ? std::make_optional<FifoHangBreaker>(*given.roster) : std::nullopt;
+      WithoutReadingEverything asAnInstructor;
+      status = collect(request, out, err);
+    }
+    EXPECT_EQ(status, c.status) << c.what << "\n" << err.str();
+    EXPECT_EQ(err.str(), replacedAll(c.err, "{}", folder)) << c.what;
+    EXPECT_EQ(blocksByStudent(at(db)), c.stored) << c.what;
+    fs::permissions(folder, fs::perms::owner_all);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all);
+    }
+  }
 }
 
 }  // namespace
