@@ -1,17 +1,24 @@
 // Collecting a term's send files (10,000 files, about 60 MB) into a new course record, beside the
 // floor it cannot go below: the same bytes read and the same rows inserted into the same schema
-// with one prepared statement in one transaction.
+// with one prepared statement in one transaction. And the peak memory of a collect, whatever it
+// is given.
+#include <archive.h>
+#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.h"
@@ -169,13 +176,12 @@ std::vector<Entry> entriesOf(const std::string& database) {
   return entries;
 }
 
-void BM_CollectSendFiles(benchmark::State& state) {
-  bench::TemporaryRoot root;
-  const std::string folder = root.path() + "/hand-ins";
+// The send files of `students` students over kDays days in `folder`; returns their paths.
+std::vector<std::string> writeSendFiles(const std::string& folder, int students,
+                                        std::uintmax_t& total) {
   fs::create_directories(folder);
   std::vector<std::string> paths;
-  std::uintmax_t total = 0;
-  for (int student = 1; student <= kStudents; ++student) {
+  for (int student = 1; student <= students; ++student) {
     for (int day = 0; day < kDays; ++day) {
       const std::string bytes = sendFile(student, day);
       const std::string path = folder + "/send_03" + std::to_string(10 + day) + "Student_" +
@@ -186,6 +192,14 @@ void BM_CollectSendFiles(benchmark::State& state) {
       total += bytes.size();
     }
   }
+  return paths;
+}
+
+void BM_CollectSendFiles(benchmark::State& state) {
+  bench::TemporaryRoot root;
+  const std::string folder = root.path() + "/hand-ins";
+  std::uintmax_t total = 0;
+  const std::vector<std::string> paths = writeSendFiles(folder, kStudents, total);
   NullBuffer nothing;
   std::ostream quiet(&nothing);
   const std::string database = root.path() + "/course.sqlite";
@@ -232,9 +246,133 @@ void BM_CollectSendFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectSendFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Peak memory and time of one collect, each in a process of its own so that nothing else's
+// peak mixes in, whatever the hand-ins: a small zip that unpacks to 400 MiB of carriage returns,
+// a plain file of 100 MB of them (each first within the default limit of a file, then with it
+// raised so that they are read whole), and 50,000 ordinary send files.
+enum MemoryCase : long {
+  kZipOfReturns,
+  kZipOfReturnsWhole,
+  kFileOfReturns,
+  kFileOfReturnsWhole,
+  kManySendFiles
+};
+
+constexpr std::uint64_t kRaisedFileLimit = std::uint64_t{1} << 30;
+
+// The process's peak resident memory so far, in kilobytes. Not getrusage's ru_maxrss, which
+// keeps the parent's peak through the exec that started the child.
+long peakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The child: one collect; prints its peak before and after, its seconds and its status.
+int runCollectChild(int argc, char** argv) {
+  if (argc < 5) return EXIT_FAILURE;
+  course::CollectRequest request;
+  request.database = argv[2];
+  request.limits.fileBytes = std::stoull(argv[3]);
+  for (int i = 4; i < argc; ++i) request.paths.emplace_back(argv[i]);
+  NullBuffer nothing;
+  std::ostream quiet(&nothing);
+  const long before = peakKilobytes();
+  const bench::Clock::time_point start = bench::Clock::now();
+  const int status = course::collect(request, quiet, quiet);
+  const double seconds = bench::secondsSince(start);
+  std::printf("%ld %ld %.6f %d\n", before, peakKilobytes(), seconds, status);
+  return EXIT_SUCCESS;
+}
+
+// A zip holding one member of `bytes` carriage returns, written as it is packed.
+void writeZipOfReturns(const std::string& path, std::uint64_t bytes) {
+  archive* writer = archive_write_new();
+  archive_write_set_format_zip(writer);
+  archive_write_open_filename(writer, path.c_str());
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "hand-ins/send_0310Student_1.txt");
+  archive_entry_set_size(entry, static_cast<la_int64_t>(bytes));
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_perm(entry, 0644);
+  archive_write_header(writer, entry);
+  const std::string block(1 << 20, '\r');
+  for (std::uint64_t written = 0; written < bytes; written += block.size()) {
+    archive_write_data(writer, block.data(),
+                       std::min<std::uint64_t>(block.size(), bytes - written));
+  }
+  archive_entry_free(entry);
+  archive_write_close(writer);
+  archive_write_free(writer);
+}
+
+void BM_CollectPeakMemory(benchmark::State& state) {
+  const auto scenario = static_cast<MemoryCase>(state.range(0));
+  bench::TemporaryRoot root;
+  std::string input;
+  std::uintmax_t total = 0;
+  switch (scenario) {
+    case kZipOfReturns:
+    case kZipOfReturnsWhole:
+      input = root.path() + "/class.zip";
+      writeZipOfReturns(input, std::uint64_t{400} << 20);
+      total = std::uint64_t{400} << 20;
+      break;
+    case kFileOfReturns:
+    case kFileOfReturnsWhole:
+      input = root.path() + "/send_0310Student_1.txt";
+      total = 100'000'000;
+      std::ofstream(input, std::ios::binary) << std::string(total, '\r');
+      break;
+    case kManySendFiles:
+      input = root.path() + "/hand-ins";
+      writeSendFiles(input, 50'000 / kDays, total);
+      break;
+  }
+  const bool whole = scenario == kZipOfReturnsWhole || scenario == kFileOfReturnsWhole;
+  const std::uint64_t fileLimit = whole ? kRaisedFileLimit : course::SourceLimits{}.fileBytes;
+  for (auto _ : state) {
+    const std::string database = root.path() + "/course.sqlite";
+    fs::remove(database);
+    const std::optional<std::string> output =
+        bench::outputOfChild({"--collect-child", database, std::to_string(fileLimit), input});
+    long before = 0;
+    long peak = 0;
+    double seconds = 0;
+    int status = -1;
+    if (!output ||
+        std::sscanf(output->c_str(), "%ld %ld %lf %d", &before, &peak, &seconds, &status) != 4) {
+      state.SkipWithError("the collect did not run");
+      return;
+    }
+    // The carriage returns are no record file (or too large for one): an error, and the rest
+    // collected; the send files collect cleanly.
+    if ((scenario == kManySendFiles) != (status == 0)) {
+      state.SkipWithError("the collect ended with an unexpected status");
+    }
+    state.SetIterationTime(seconds);
+    state.counters["start_MB"] = static_cast<double>(before) / 1024;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
+  }
+  state.counters["input_MB"] = static_cast<double>(total) / 1e6;
+  state.counters["file_limit_MB"] = static_cast<double>(fileLimit) / (1 << 20);
+}
+BENCHMARK(BM_CollectPeakMemory)
+    ->ArgName("case")
+    ->DenseRange(kZipOfReturns, kManySendFiles)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+
 }  // namespace
 }  // namespace labdesk
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--collect-child") {
+    return labdesk::runCollectChild(argc, argv);
+  }
   return labdesk::bench::runBenchmarks(argc, argv, false);
 }
