@@ -44,14 +44,18 @@ std::string hash128(std::string_view bytes) {
 }
 
 // A file's bytes as the reader takes them, hashed on the way: the same hash as of the file whole.
+// One for the collect, started again for each file.
 class HashedSource : public ByteSource {
  public:
-  explicit HashedSource(ByteSource& source) : source_(source), state_(XXH3_createState()) {
+  HashedSource() : state_(XXH3_createState()) {
     if (state_ == nullptr) throw std::bad_alloc();
+  }
+  void start(ByteSource& source) {
+    source_ = &source;
     XXH3_128bits_reset(state_.get());
   }
   std::size_t read(char* into, std::size_t size) override {
-    const std::size_t got = source_.read(into, size);
+    const std::size_t got = source_->read(into, size);
     XXH3_128bits_update(state_.get(), into, got);
     return got;
   }
@@ -61,7 +65,7 @@ class HashedSource : public ByteSource {
   struct Free {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
   };
-  ByteSource& source_;
+  ByteSource* source_ = nullptr;
   std::unique_ptr<XXH3_state_t, Free> state_;
 };
 
@@ -552,8 +556,9 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       ++stored;
       if (request.afterFileStored) request.afterFileStored(stored);
     };
+    HashedSource hashed;
     const auto read = [&](SourceFile& source) {
-      HashedSource hashed(source);
+      hashed.start(source);
       ParsedRecordFile parsed = parseRecordFile(hashed);
       // What was read of a file that stopped short is not its content; the sources tell why.
       if (source.failed()) return;

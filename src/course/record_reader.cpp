@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <exception>
+#include <memory>
 
 #include "formats/record_layout.h"
 #include "runtime/codec.h"
@@ -148,7 +148,7 @@ class LineWindow {
 
   // Whether line i (counted from the file's first, 0) exists; reads on until it does.
   bool has(std::size_t i) {
-    while (i >= first_ + spans_.size()) {
+    while (i >= first_ + (spans_.size() - front_)) {
       if (!readMore()) return false;
     }
     return true;
@@ -160,20 +160,28 @@ class LineWindow {
   std::size_t end(std::size_t i) const { return span(i).end; }
   // The file's bytes from `begin` to `end`, all of them on lines not yet let go.
   View bytes(std::size_t begin, std::size_t end) const {
-    return View(buffer_.data() + (begin - base_), end - begin);
+    return View(buffer_.get() + (begin - base_), end - begin);
   }
   // Line i begins `skip` bytes later: what stood before belonged to the block before.
-  void skipPrefix(std::size_t i, std::size_t skip) { spans_[i - first_].begin += skip; }
+  void skipPrefix(std::size_t i, std::size_t skip) { spans_[front_ + (i - first_)].begin += skip; }
   // The lines before i are not looked at again.
   void release(std::size_t i) {
-    while (first_ < i && !spans_.empty()) {
-      spans_.pop_front();
+    while (first_ < i && front_ < spans_.size()) {
+      ++front_;
       ++first_;
     }
-    const std::size_t kept = spans_.empty() ? lineStart_ : spans_.front().begin;
+    if (front_ == spans_.size()) {
+      spans_.clear();
+      front_ = 0;
+    } else if (front_ >= kCompactSpansAt && front_ * 2 >= spans_.size()) {
+      spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(front_));
+      front_ = 0;
+    }
+    const std::size_t kept = spans_.empty() ? lineStart_ : spans_[front_].begin;
     const std::size_t unused = kept - base_;
-    if (unused >= kCompactAt && unused * 2 >= buffer_.size()) {
-      buffer_.erase(0, unused);
+    if (unused >= kCompactAt && unused * 2 >= used_) {
+      std::memmove(buffer_.get(), buffer_.get() + unused, used_ - unused);
+      used_ -= unused;
       base_ = kept;
     }
   }
@@ -188,18 +196,28 @@ class LineWindow {
     std::size_t end;     // without the line end
     std::size_t number;  // 1-based line of the file
   };
-  static constexpr std::size_t kBlock = 64 * 1024;
+  // Most record files are a few kilobytes: the reads start small and grow with the file.
+  static constexpr std::size_t kFirstRead = 8 * 1024;
+  static constexpr std::size_t kLargestRead = 64 * 1024;
   static constexpr std::size_t kCompactAt = 256 * 1024;
+  static constexpr std::size_t kCompactSpansAt = 1024;
 
-  const Span& span(std::size_t i) const { return spans_[i - first_]; }
+  const Span& span(std::size_t i) const { return spans_[front_ + (i - first_)]; }
 
   // Reads one block and finds the lines it completes; false at the end of the file.
   bool readMore() {
     if (ended_) return false;
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kBlock);
-    const std::size_t got = source_.read(buffer_.data() + old, kBlock);
-    buffer_.resize(old + got);
+    if (capacity_ - used_ < nextRead_) {
+      // Grown without filling: every byte is read into before it is looked at.
+      const std::size_t capacity = std::max(capacity_ * 2, used_ + nextRead_);
+      std::unique_ptr<char[]> grown(new char[capacity]);
+      if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+      buffer_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    const std::size_t got = source_.read(buffer_.get() + used_, nextRead_);
+    used_ += got;
+    nextRead_ = std::min(nextRead_ * 2, kLargestRead);
     size_ += got;
     if (got == 0) ended_ = true;
     findLines();
@@ -211,8 +229,8 @@ class LineWindow {
   }
 
   void findLines() {
-    const char* const data = buffer_.data();
-    const std::size_t end = buffer_.size();
+    const char* const data = buffer_.get();
+    const std::size_t end = used_;
     std::size_t at = scanned_ - base_;
     // Where the next CR and the next LF lie (`end` for none), each searched for once.
     std::size_t nextCr = 0;
@@ -249,12 +267,16 @@ class LineWindow {
   }
 
   ByteSource& source_;
-  std::string buffer_;    // the file's bytes from offset base_ on
+  std::unique_ptr<char[]> buffer_;  // the file's bytes from offset base_ on
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t nextRead_ = kFirstRead;
   std::size_t base_ = 0;  // the file offset of buffer_[0]
   std::size_t size_ = 0;
   std::size_t scanned_ = 0;    // line ends were looked for up to here
   std::size_t lineStart_ = 0;  // where the line not yet ended begins
-  std::deque<Span> spans_;     // lines first_, first_ + 1, ...
+  std::vector<Span> spans_;    // lines first_, first_ + 1, ... from spans_[front_] on
+  std::size_t front_ = 0;
   std::size_t first_ = 0;
   std::size_t nextNumber_ = 1;
   bool ended_ = false;

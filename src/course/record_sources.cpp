@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +25,10 @@ namespace fs = std::filesystem;
 // Archives inside archives (a learning platform's download of per-student .zip files) are read
 // too, up to this depth.
 constexpr int kArchiveDepth = 4;
-// Enough of a file's first bytes to tell an archive.
-constexpr std::size_t kHeadSize = 512;
+// A file's first bytes are read ahead to tell an archive (262 of them tell a tar); a record
+// file of a few kilobytes comes whole in that first read.
+constexpr std::size_t kArchiveMagicSize = 262;
+constexpr std::size_t kHeadSize = 8 * 1024;
 constexpr std::size_t kBlock = 64 * 1024;
 
 bool passedOver(std::string_view name) {
@@ -142,17 +145,15 @@ class Input final : public SourceFile, public Stream {
 
   // The first bytes, read once.
   std::string_view head() {
-    if (headRead_) return head_;
-    headRead_ = true;
-    head_.resize(kHeadSize);
-    std::size_t filled = 0;
-    while (filled < kHeadSize) {
-      const long got = take(head_.data() + filled, kHeadSize - filled);
-      if (got <= 0) break;
-      filled += static_cast<std::size_t>(got);
+    if (!headRead_) {
+      headRead_ = true;
+      while (headSize_ < kArchiveMagicSize) {
+        const long got = take(head_.data() + headSize_, kHeadSize - headSize_);
+        if (got <= 0) break;
+        headSize_ += static_cast<std::size_t>(got);
+      }
     }
-    head_.resize(filled);
-    return head_;
+    return std::string_view(head_.data(), headSize_);
   }
 
   void limitTo(std::uint64_t bytes) { limit_ = bytes; }
@@ -160,13 +161,14 @@ class Input final : public SourceFile, public Stream {
   // The head first, then the stream; -1 once reading stopped.
   long pull(char* into, std::size_t size) noexcept override {
     if (stop_ != Stop::none) return -1;
-    if (headAt_ < head_.size()) {
-      const std::size_t count = std::min(size, head_.size() - headAt_);
-      std::memcpy(into, head_.data() + headAt_, count);
-      headAt_ += count;
-      return static_cast<long>(count);
-    }
-    return take(into, size);
+    const std::size_t count = std::min(size, headSize_ - headAt_);
+    std::memcpy(into, head_.data() + headAt_, count);
+    headAt_ += count;
+    if (count == size) return static_cast<long>(count);
+    const long more = take(into + count, size - count);
+    // A stop after the head's bytes is told on the next pull.
+    if (more < 0) return count > 0 ? static_cast<long>(count) : -1;
+    return static_cast<long>(count) + more;
   }
 
   std::size_t read(char* into, std::size_t size) override {
@@ -187,7 +189,9 @@ class Input final : public SourceFile, public Stream {
  private:
   long take(char* into, std::size_t size) noexcept {
     if (stop_ != Stop::none) return -1;
+    if (ended_) return 0;
     const long got = stream_.pull(into, size);
+    ended_ = got == 0;
     if (got < 0) {
       stop_ = Stop::unreadable;
       return -1;
@@ -216,9 +220,11 @@ class Input final : public SourceFile, public Stream {
   std::string path_;
   Stream& stream_;
   Budget& budget_;
-  std::string head_;
+  std::array<char, kHeadSize> head_;
+  std::size_t headSize_ = 0;
   bool headRead_ = false;
   std::size_t headAt_ = 0;
+  bool ended_ = false;
   std::optional<std::uint64_t> limit_;
   std::uint64_t read_ = 0;
   Stop stop_ = Stop::none;
