@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -94,6 +95,52 @@ TEST(RecordReader, NamesTheStudentOfAFile) {
   EXPECT_EQ(studentFromFileName("masterFile_Ann__Lee_Smith.txt"), "Ann  Lee Smith");
   EXPECT_EQ(studentFromFileName("12345-Ann Lee-notes_Ann_Lee.TXT"), "Ann Lee");
   EXPECT_EQ(studentFromFileName("essay.txt"), "essay");
+  // The copies browsers and mail programs make, and a name that ends in digits of its own.
+  for (const char* copy : {"send_1207Ann_Lee (1).txt", "send_1207Ann_Lee(2).txt",
+                           "send_1207Ann_Lee-1.txt", "masterFile_Ann_Lee (12).TXT"}) {
+    EXPECT_EQ(studentFromFileName(copy), "Ann Lee") << copy;
+    EXPECT_TRUE(namesStudent(copy)) << copy;
+  }
+  EXPECT_EQ(studentFromFileName("send_0310Student_1.txt"), "Student 1");
+  EXPECT_EQ(studentFromFileName("send_0310Student_1-1.txt"), "Student 1");
+  for (const char* nobody : {"essay.txt", "Ann's send file (1).txt", "send_1207.txt"}) {
+    EXPECT_FALSE(namesStudent(nobody)) << nobody;
+  }
+}
+
+// A file comes in blocks of any size: a CR LF or a block split anywhere reads as the whole file.
+TEST(RecordReader, ReadsTheSameWhateverTheBlocksItComesIn) {
+  struct Dribble : ByteSource {
+    std::string_view bytes;
+    std::size_t step;
+    std::size_t read(char* into, std::size_t size) override {
+      const std::size_t count = std::min({size, step, bytes.size()});
+      bytes.copy(into, count);
+      bytes.remove_prefix(count);
+      return count;
+    }
+  };
+  const auto summary = [](const ParsedRecordFile& parsed) {
+    std::string all = problemsOf(parsed);
+    for (const RunHeader& run : parsed.runs)
+      all += run.name + "@" + std::to_string(run.line) + "\n";
+    for (const RecordEntry& entry : parsed.entries) {
+      all += entry.questionLine + "|" + entry.text + "@" + std::to_string(entry.line) + "\n";
+    }
+    return all;
+  };
+  const std::string send = sessionFixture("send_1207Ann_Lee.txt");
+  for (const std::string& file :
+       {send, sessionFixture("masterFile_Ann_Lee.txt"), sessionFixture("notes_Ann_Lee.txt"),
+        replaced(send, "\r\n", "\n"), send.substr(0, send.size() / 2)}) {
+    const std::string whole = summary(parseRecordFile(file));
+    for (const std::size_t step : {1, 2, 3, 7, 64}) {
+      Dribble source;
+      source.bytes = file;
+      source.step = step;
+      EXPECT_EQ(summary(parseRecordFile(source)), whole) << step;
+    }
+  }
 }
 
 }  // namespace
