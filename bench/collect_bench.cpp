@@ -249,13 +249,15 @@ BENCHMARK(BM_CollectSendFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // Peak memory and time of one collect, each in a process of its own so that nothing else's
 // peak mixes in, whatever the hand-ins: a small zip that unpacks to 400 MiB of carriage returns,
 // a plain file of 100 MB of them (each first within the default limit of a file, then with it
-// raised so that they are read whole), and 50,000 ordinary send files.
+// raised so that they are read whole), 50,000 ordinary send files, and the most one file may
+// hold by default spent on one answer (60 MiB of a character past ASCII, which is held whole).
 enum MemoryCase : long {
   kZipOfReturns,
   kZipOfReturnsWhole,
   kFileOfReturns,
   kFileOfReturnsWhole,
-  kManySendFiles
+  kManySendFiles,
+  kLargestAnswer
 };
 
 constexpr std::uint64_t kRaisedFileLimit = std::uint64_t{1} << 30;
@@ -330,6 +332,16 @@ void BM_CollectPeakMemory(benchmark::State& state) {
       input = root.path() + "/hand-ins";
       writeSendFiles(input, 50'000 / kDays, total);
       break;
+    case kLargestAnswer: {
+      input = root.path() + "/send_0310Student_1.txt";
+      std::string file = sendFile(1, 0);
+      const std::string closing = std::string(kClosingLine.bytes()) + "\r\n";
+      file.insert(file.size() - closing.size(),
+                  std::string(std::size_t{60} << 20, '\xe9') + "\r\n");
+      total = file.size();
+      std::ofstream(input, std::ios::binary) << file;
+      break;
+    }
   }
   const bool whole = scenario == kZipOfReturnsWhole || scenario == kFileOfReturnsWhole;
   const std::uint64_t fileLimit = whole ? kRaisedFileLimit : course::SourceLimits{}.fileBytes;
@@ -347,9 +359,9 @@ void BM_CollectPeakMemory(benchmark::State& state) {
       state.SkipWithError("the collect did not run");
       return;
     }
-    // The carriage returns are no record file (or too large for one): an error, and the rest
-    // collected; the send files collect cleanly.
-    if ((scenario == kManySendFiles) != (status == 0)) {
+    // The carriage returns are no record file (or too large for one): an error; the send files
+    // collect cleanly.
+    if ((scenario == kManySendFiles || scenario == kLargestAnswer) != (status == 0)) {
       state.SkipWithError("the collect ended with an unexpected status");
     }
     state.SetIterationTime(seconds);
@@ -361,7 +373,7 @@ void BM_CollectPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectPeakMemory)
     ->ArgName("case")
-    ->DenseRange(kZipOfReturns, kManySendFiles)
+    ->DenseRange(kZipOfReturns, kLargestAnswer)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
