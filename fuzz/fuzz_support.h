@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "runtime/host_files.h"
 #include "support/screenless_platform.h"
 
 namespace labdesk::fuzz {

@@ -1,6 +1,4 @@
 // The host's real files: durable appends and replacements under the data root.
-#include "platform/host_files.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include <thread>
 
 #include "platform/drive_paths.h"
+#include "platform/posix_host_files.h"
 #include "runtime/stable_hash.h"
 #include "xxhash.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "runtime/host_files.h"
 #include "text/shared_text.h"
 
 namespace labdesk {

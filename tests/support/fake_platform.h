@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
 
 namespace labdesk::testing {
 
