@@ -184,8 +184,7 @@ bool lockedByAnother(int fd) {
 // send files' blocks differ in a line or two; a response of megabytes is made durable once, not
 // once per file. Bytes after it are left from earlier intents. A length of 0 is a cleared intent;
 // a torn or foreign one fails to parse and is ignored: a block is only written once its intent is
-// whole on the disk. Intents of the first kind (every block whole, hashed as names are) are still
-// read, so that an update between a kill and the next start loses nothing.
+// whole on the disk.
 //
 // The file is made once per process, filled to kIntentSpace, and overwritten in place: an intent
 // that fits changes no file size, so making it durable writes data only (fdatasync), the cheapest
@@ -196,7 +195,6 @@ constexpr std::size_t kIntentSpace = 64 * 1024;
 constexpr std::string_view kClearedIntent = "0\n";
 
 constexpr std::string_view kIntentHeader = "labdesk intent 2\n";
-constexpr std::string_view kFirstIntentHeader = "labdesk intent 1\n";
 constexpr std::string_view kIntentSuffix = ".intent";
 
 std::uint64_t intentHash(std::string_view body) {
@@ -299,10 +297,8 @@ std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_vi
   constexpr std::size_t kTrailer = 18;  // "\n" + 16 hex digits + "\n"
   if (content.size() < kIntentHeader.size() + kTrailer) return std::nullopt;
   const std::string_view body = content.substr(0, content.size() - kTrailer);
-  const bool first = body.starts_with(kFirstIntentHeader);
-  if (!first && !body.starts_with(kIntentHeader)) return std::nullopt;
-  const std::uint64_t hash = first ? stableHash(body) : intentHash(body);
-  if (content.substr(body.size()) != "\n" + hexDigits(hash) + "\n") return std::nullopt;
+  if (!body.starts_with(kIntentHeader)) return std::nullopt;
+  if (content.substr(body.size()) != "\n" + hexDigits(intentHash(body)) + "\n") return std::nullopt;
   std::string_view rest = body.substr(kIntentHeader.size());
   std::uint64_t count = 0;
   if (!readNumber(rest, count, '\n') || count == 0 || count > 64) return std::nullopt;
@@ -314,11 +310,8 @@ std::optional<std::vector<PosixHostFiles::HeldFile>> decodeIntent(std::string_vi
   for (std::uint64_t i = 0; i < count; ++i) {
     Lengths& of = lengths[i];
     if (!readNumber(rest, held[i].sizeBefore, ' ') || !readNumber(rest, of.block, ' ') ||
-        !readNumber(rest, of.hostPath, ' ') ||
-        !readNumber(rest, of.pathUnits, first ? '\n' : ' ')) {
-      return std::nullopt;
-    }
-    if (!first && (!readNumber(rest, of.prefix, ' ') || !readNumber(rest, of.suffix, '\n'))) {
+        !readNumber(rest, of.hostPath, ' ') || !readNumber(rest, of.pathUnits, ' ') ||
+        !readNumber(rest, of.prefix, ' ') || !readNumber(rest, of.suffix, '\n')) {
       return std::nullopt;
     }
   }
