@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -341,7 +342,7 @@ TEST(FailureNumberForErrno, MapsHostErrorsToFailureNumbers) {
 }
 
 // Two processes append blocks to one file at the same time; every block must land whole.
-TEST(AppendBlock, BlocksOfTwoWritersNeverInterleave) {
+TEST(AppendTogether, BlocksOfTwoWritersNeverInterleave) {
   FakePlatform platform;
   PosixHostFiles files(platform.dataRoot());
   files.createFolder(u"z:\\izerevad");
@@ -366,8 +367,9 @@ TEST(AppendBlock, BlocksOfTwoWritersNeverInterleave) {
       ::close(start[1]);
       if (::read(start[0], &go, 1) != 1) _exit(3);
       for (int index = 0; index < kBlocks; ++index) {
-        std::uint64_t sizeBefore = 0;
-        if (files.appendBlock(kMaster, block(writer, index), sizeBefore) != 0) _exit(1);
+        const std::string bytes = block(writer, index);
+        const BlockPart part{kMaster, bytes};
+        if (files.appendTogether(std::span(&part, 1)) != 0) _exit(1);
       }
       _exit(0);
     }

@@ -170,7 +170,7 @@ TEST(OtherWriters, AFileHeldTooLongIsAFailureWithNothingWritten) {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-  run.fake.files().setLockTimeout(std::chrono::milliseconds(100));
+  run.fake.restartFiles(std::chrono::milliseconds(100));  // a writer that gives up sooner
 
   run.enterResponse(u"waits");
   EXPECT_EQ(run.fake.messages, std::vector<std::u16string>{generalErrorMessage(75)});

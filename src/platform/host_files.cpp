@@ -68,11 +68,14 @@ int refuseUnlessRegular(int fd) {
 
 }  // namespace
 
-PosixHostFiles::PosixHostFiles(std::string dataRoot)
-    : dataRoot_(std::move(dataRoot)), stateRoot_(dataRoot_ + "/.labdesk-state") {}
+PosixHostFiles::PosixHostFiles(std::string dataRoot, std::chrono::milliseconds lockTimeout)
+    : dataRoot_(std::move(dataRoot)),
+      stateRoot_(dataRoot_ + "/.labdesk-state"),
+      lockTimeout_(lockTimeout) {}
 
-PosixHostFiles::PosixHostFiles(std::string dataRoot, std::string stateRoot)
-    : dataRoot_(std::move(dataRoot)), stateRoot_(std::move(stateRoot)) {}
+PosixHostFiles::PosixHostFiles(std::string dataRoot, std::string stateRoot,
+                               std::chrono::milliseconds lockTimeout)
+    : dataRoot_(std::move(dataRoot)), stateRoot_(std::move(stateRoot)), lockTimeout_(lockTimeout) {}
 
 std::string PosixHostFiles::hostPathOf(std::u16string_view path) const {
   return mapWindowsPath(path, dataRoot_);
@@ -668,16 +671,6 @@ int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
   const auto hookedOpen = [this](const char* p, int f, unsigned m) { return sysOpen(p, f, m); };
   for (const std::string& path : createdFiles) syncFolderOf(path, hookedOpen);
   return result;
-}
-
-int PosixHostFiles::appendBlock(std::u16string_view path, std::string_view bytes,
-                                std::uint64_t& sizeBefore) {
-  struct stat status {};
-  if (::stat(hostPathOf(path).c_str(), &status) == 0) {
-    sizeBefore = static_cast<std::uint64_t>(status.st_size);
-  }
-  const BlockPart part{path, bytes};
-  return appendTogether(std::span(&part, 1));
 }
 
 std::vector<RepairedFile> PosixHostFiles::recoverUnfinishedBlocks() {

@@ -21,10 +21,15 @@ namespace labdesk {
 // through virtual hooks so that tests can inject faults into the real path.
 class PosixHostFiles : public HostFiles {
  public:
+  // How long a writer waits, by default, for another to finish with a file before it gives up.
+  static constexpr std::chrono::milliseconds kLockTimeout{5000};
+
   // The intents go to <stateRoot>/intents; with the data root alone, to the folder
   // <dataRoot>/.labdesk-state, which keeps a test's or a benchmark's files in one place.
-  explicit PosixHostFiles(std::string dataRoot);
-  PosixHostFiles(std::string dataRoot, std::string stateRoot);
+  explicit PosixHostFiles(std::string dataRoot,
+                          std::chrono::milliseconds lockTimeout = kLockTimeout);
+  PosixHostFiles(std::string dataRoot, std::string stateRoot,
+                 std::chrono::milliseconds lockTimeout = kLockTimeout);
   ~PosixHostFiles() override;
   PosixHostFiles(const PosixHostFiles&) = delete;
   PosixHostFiles& operator=(const PosixHostFiles&) = delete;
@@ -38,15 +43,10 @@ class PosixHostFiles : public HostFiles {
   int checkReplaceable(std::u16string_view path) override;
   int replaceWhole(std::u16string_view path, std::string_view bytes) override;
 
-  // One file's block on its own (see appendTogether); sizeBefore receives where it began.
-  int appendBlock(std::u16string_view path, std::string_view bytes, std::uint64_t& sizeBefore);
-
   // Where a program path lands on this host.
   std::string hostPathOf(std::u16string_view path) const;
   const std::string& dataRoot() const { return dataRoot_; }
   const std::string& stateRoot() const { return stateRoot_; }
-  // How long a writer waits for another to finish with a file before it gives up.
-  void setLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
 
   // A file of a block as the writer holds it: open, locked, with its length before the block.
   struct HeldFile {
@@ -78,7 +78,7 @@ class PosixHostFiles : public HostFiles {
 
   std::string dataRoot_;
   std::string stateRoot_;
-  std::chrono::milliseconds lockTimeout_{5000};
+  std::chrono::milliseconds lockTimeout_;
   // This process's intent file: opened and locked at the first block, empty between blocks.
   int intentFd_ = -1;
   long intentOwner_ = 0;  // the process that opened it (a forked child makes its own)

@@ -3,6 +3,7 @@
 // fault injection. A dialog with no scripted answer fails the test at once instead of blocking.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -20,7 +21,9 @@ namespace labdesk::testing {
 // applies to paths whose host path contains `pathPart` (empty: every path).
 class FaultyHostFiles : public PosixHostFiles {
  public:
-  explicit FaultyHostFiles(std::string dataRoot) : PosixHostFiles(std::move(dataRoot)) {}
+  explicit FaultyHostFiles(std::string dataRoot,
+                           std::chrono::milliseconds lockTimeout = kLockTimeout)
+      : PosixHostFiles(std::move(dataRoot), lockTimeout) {}
 
   void failOpen(int error, std::string pathPart = {});
   void failWrite(int error, std::string pathPart = {});
@@ -122,7 +125,8 @@ class FakePlatform : public Platform {
   // ---- Files ----------------------------------------------------------------------------------
   FaultyHostFiles& files() { return *files_; }
   // The host's files as a new process finds them: what this one held open and locked is let go.
-  void restartFiles();
+  // The new process waits `lockTimeout` for a file another writer holds.
+  void restartFiles(std::chrono::milliseconds lockTimeout = PosixHostFiles::kLockTimeout);
   // The host path of a program path such as u"z:\\izerevad\\notes_Ann.txt".
   std::string hostPath(std::u16string_view programPath) const;
   // The whole file's bytes; nullopt when it does not exist.
