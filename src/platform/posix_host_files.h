@@ -1,4 +1,5 @@
-// The host's files as POSIX keeps them: durable appends and replacements under a data root.
+// The host's files as POSIX keeps them: durable appends and replacements under a data root, and
+// the start-up recovery of blocks that a killed run left unfinished.
 #pragma once
 
 #include <chrono>
@@ -17,8 +18,9 @@ namespace labdesk {
 // The real files, under a data root that stands for the drive letters (see drive_paths.h). A
 // block's intent (which files, their lengths before, the block's bytes) is made durable in
 // <state root>/intents before the block goes to its files, and cleared once the files are
-// durable; the start-up recovery reads the intents that runs left behind. The system calls go
-// through virtual hooks so that tests can inject faults into the real path.
+// durable (intent_record.h holds its format); the start-up recovery reads the intents that runs
+// left behind. Opening, writing, syncing and cutting back a file go through virtual hooks, so that
+// tests can inject faults into the real path.
 class PosixHostFiles : public HostFiles {
  public:
   // How long a writer waits, by default, for another to finish with a file before it gives up.
@@ -67,14 +69,28 @@ class PosixHostFiles : public HostFiles {
   virtual int sysTruncate(int fd, std::uint64_t size);
 
  private:
+  // Its definition lies in the file of its job: posix_host_files.cpp (files and folders),
+  // file_locks.cpp, block_append.cpp (the block and this process's intent file),
+  // block_recovery.cpp (settling a block, the start-up recovery).
+
   // Opens a regular file to append to; returns the descriptor, or minus errno.
   int openRecordFile(const std::string& hostPath, bool create, bool& created);
-  int resolve(std::vector<HeldFile>& held, bool preferCutBack, std::vector<RepairedFile>* report);
+  // Makes a new folder entry durable, opening the folder through the hook.
+  void syncFolderOf(const std::string& path);
+  // Locks the open files of a block, in the order of their host paths.
   int lockAll(std::vector<HeldFile>& held);
+  // Closes the files, which lets their locks go.
+  void release(std::vector<HeldFile>& held);
   int writeIntent(const std::vector<HeldFile>& held);
   void clearIntent();
+  // Takes the unsettled block out of its files, or fails with errno while it cannot.
   int settleUnsettled();
-  void release(std::vector<HeldFile>& held);
+  // Takes a block out of its files, or completes it; see block_recovery.cpp.
+  int settleBlock(std::vector<HeldFile>& held, bool preferCutBack,
+                  std::vector<RepairedFile>* report);
+
+  static constexpr std::string_view kIntentSuffix = ".intent";
+  std::string intentFolder() const { return stateRoot_ + "/intents"; }
 
   std::string dataRoot_;
   std::string stateRoot_;
