@@ -67,15 +67,8 @@ int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
   const bool intentWritten = writeIntent(held) == 0;
 
   int result = 0;
-  for (HeldFile& file : held) {
-    const long written = sysWrite(file.fd, file.bytes.data(), file.bytes.size());
-    if (written < 0) {
-      result = errno;
-    } else if (static_cast<std::size_t>(written) < file.bytes.size()) {
-      result = ENOSPC;
-    } else if (sysFsync(file.fd) != 0) {
-      result = errno;
-    }
+  for (const HeldFile& file : held) {
+    result = appendDurably(file.fd, file.bytes);
     if (result != 0) break;
   }
   if (result != 0 && settleBlock(held, true, nullptr) != 0) {
@@ -92,6 +85,14 @@ int PosixHostFiles::appendTogether(std::span<const BlockPart> parts) {
   release(held);
   for (const std::string& path : createdFiles) syncFolderOf(path);
   return result;
+}
+
+int PosixHostFiles::appendDurably(int fd, std::string_view bytes) {
+  const long written = sysWrite(fd, bytes.data(), bytes.size());
+  if (written < 0) return errno;
+  if (static_cast<std::size_t>(written) < bytes.size()) return ENOSPC;
+  if (sysFsync(fd) != 0) return errno;
+  return 0;
 }
 
 int PosixHostFiles::settleUnsettled() {

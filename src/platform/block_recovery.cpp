@@ -100,17 +100,7 @@ int PosixHostFiles::settleBlock(std::vector<HeldFile>& held, bool preferCutBack,
       continue;
     }
     if (standing.kind == Standing::Kind::whole) continue;
-    const std::string_view rest = std::string_view(file.bytes).substr(standing.present);
-    const long written = sysWrite(file.fd, rest.data(), rest.size());
-    int error = 0;
-    if (written < 0) {
-      error = errno;
-    } else if (static_cast<std::size_t>(written) < rest.size()) {
-      error = ENOSPC;
-    } else if (sysFsync(file.fd) != 0) {
-      error = errno;
-    }
-    if (error != 0) {
+    if (const int error = appendDurably(file.fd, file.bytes.substr(standing.present)); error != 0) {
       result = error;
       continue;
     }

@@ -81,6 +81,8 @@ class PosixHostFiles : public HostFiles {
   int lockAll(std::vector<HeldFile>& held);
   // Closes the files, which lets their locks go.
   void release(std::vector<HeldFile>& held);
+  // Appends the bytes with one write and syncs them; returns errno (ENOSPC for a short write).
+  int appendDurably(int fd, std::string_view bytes);
   int writeIntent(const std::vector<HeldFile>& held);
   void clearIntent();
   // Takes the unsettled block out of its files, or fails with errno while it cannot.
