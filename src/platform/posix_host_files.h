@@ -45,11 +45,6 @@ class PosixHostFiles : public HostFiles {
   int checkReplaceable(std::u16string_view path) override;
   int replaceWhole(std::u16string_view path, std::string_view bytes) override;
 
-  // Where a program path lands on this host.
-  std::string hostPathOf(std::u16string_view path) const;
-  const std::string& dataRoot() const { return dataRoot_; }
-  const std::string& stateRoot() const { return stateRoot_; }
-
   // A file of a block as the writer holds it: open, locked, with its length before the block.
   struct HeldFile {
     std::u16string path;
@@ -73,6 +68,8 @@ class PosixHostFiles : public HostFiles {
   // file_locks.cpp, block_append.cpp (the block and this process's intent file),
   // block_recovery.cpp (settling a block, the start-up recovery).
 
+  // Where a program path lands on this host.
+  std::string hostPathOf(std::u16string_view path) const;
   // Opens a regular file to append to; returns the descriptor, or minus errno.
   int openRecordFile(const std::string& hostPath, bool create, bool& created);
   // Makes a new folder entry durable, opening the folder through the hook.
