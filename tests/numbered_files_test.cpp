@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -54,6 +55,17 @@ TEST_F(FileTableTest, AppendHoldsThePrintsAndAddsThemWholeOnClose) {
             "\xE9t\xE9 &#20013;&#128512;\r\n"
             "-5 x\r\n"
             "a\r\nb             ");
+}
+
+// A number item owns its text: a copy prints it after the original is gone.
+TEST_F(FileTableTest, ACopiedNumberItemOutlivesItsOriginal) {
+  std::optional<PrintItem> original = PrintItem::number(7);
+  const PrintItem copy = *original;
+  original.reset();
+  table.open(1, kMaster, FileMode::append);
+  table.print(1, {copy, u"x"});
+  table.close(1);
+  EXPECT_EQ(platform.fileBytes(kMaster), " 7 x\r\n");
 }
 
 TEST_F(FileTableTest, AppendCreatesAMissingFileAtOnce) {

@@ -87,8 +87,7 @@ void FileTable::raiseForErrno(int error, bool readingExistingFile) const {
 
 PrintItem PrintItem::number(double value) {
   PrintItem item(std::u16string_view{});
-  item.owned_ = numberItem(value);
-  item.text_ = item.owned_;
+  item.item_ = numberItem(value);
   return item;
 }
 
