@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <span>
@@ -27,7 +28,7 @@ inline std::u16string textOf(const std::uint8_t* data, std::size_t size) {
 }
 
 [[noreturn]] inline void fail(const char* what) {
-  __builtin_printf("property broken: %s\n", what);
+  std::fprintf(stderr, "property broken: %s\n", what);
   std::abort();
 }
 
