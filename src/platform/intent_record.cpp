@@ -45,7 +45,9 @@ SharedEnds sharedEnds(std::string_view a, std::string_view b) {
   return ends;
 }
 
+// Reads a number as the writer writes it (no leading zero), followed by `end`.
 bool readNumber(std::string_view& text, std::uint64_t& value, char end) {
+  if (text.size() > 1 && text[0] == '0' && text[1] != end) return false;
   std::size_t i = 0;
   value = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 20) {
@@ -153,8 +155,19 @@ std::optional<std::vector<IntentFile>> decodeIntent(std::string_view framed) {
     file.bytes += firstBytes.substr(firstBytes.size() - of.suffix);
     rest.remove_prefix(literal);
     if (file.hostPath.empty() || file.bytes.empty()) return std::nullopt;
+    // The writer shares as much as there is to share.
+    if (i > 0) {
+      const SharedEnds shared = sharedEnds(file.bytes, firstBytes);
+      if (shared.prefix != of.prefix || shared.suffix != of.suffix) return std::nullopt;
+    }
   }
   if (!rest.empty()) return std::nullopt;
+  // A block names each of its files once: recovery would wait for its own lock on the second.
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (files[i].hostPath == files[j].hostPath) return std::nullopt;
+    }
+  }
   return files;
 }
 

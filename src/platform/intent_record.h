@@ -8,6 +8,7 @@
 // bytes, and last a line with a hash of everything before it since the header. The master and
 // send files' blocks differ in a line or two; a response of megabytes is made durable once, not
 // once per file. Bytes after it are left from earlier intents. A length of 0 is a cleared intent.
+// An intent is read only in the one encoding the writer gives it: anything else is none.
 #pragma once
 
 #include <cstdint>
