@@ -96,12 +96,6 @@ class FileTable {
 
  private:
   struct OpenFile {
-    OpenFile() = default;
-    OpenFile(OpenFile&&) = default;
-    OpenFile& operator=(OpenFile&&) = default;
-    // A large pending buffer is kept for the next file opened to write (numbered_files.cpp).
-    ~OpenFile();
-
     std::u16string path;
     FileMode mode = FileMode::input;
     std::string pending;     // bytes printed and not yet committed
