@@ -64,9 +64,9 @@ class PosixHostFiles : public HostFiles {
   virtual int sysTruncate(int fd, std::uint64_t size);
 
  private:
-  // Its definition lies in the file of its job: posix_host_files.cpp (files and folders),
-  // file_locks.cpp, block_append.cpp (the block and this process's intent file),
-  // block_recovery.cpp (settling a block, the start-up recovery).
+  // Each member is defined in the source of its job: posix_host_files.cpp (paths, opening files,
+  // folders), file_locks.cpp (lockAll, release), block_append.cpp (the block's append and this
+  // process's intent file), block_recovery.cpp (settleBlock and the start-up recovery).
 
   // Where a program path lands on this host.
   std::string hostPathOf(std::u16string_view path) const;
@@ -80,7 +80,10 @@ class PosixHostFiles : public HostFiles {
   void release(std::vector<HeldFile>& held);
   // Appends the bytes with one write and syncs them; returns errno (ENOSPC for a short write).
   int appendDurably(int fd, std::string_view bytes);
+  // Makes the block's intent durable in this process's intent file (made at the first block).
+  // Returns errno.
   int writeIntent(const std::vector<HeldFile>& held);
+  // Marks the intent file cleared.
   void clearIntent();
   // Takes the unsettled block out of its files, or fails with errno while it cannot.
   int settleUnsettled();
