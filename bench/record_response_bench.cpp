@@ -14,8 +14,8 @@
 
 #include "bench_support.h"
 #include "platform/drive_paths.h"
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
 #include "runtime/clock.h"
 #include "runtime/random_source.h"
 #include "support/screenless_platform.h"

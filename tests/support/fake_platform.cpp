@@ -169,8 +169,8 @@ FakePlatform::~FakePlatform() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-void FakePlatform::restartFiles() {
-  files_ = std::make_unique<FaultyHostFiles>(root_);
+void FakePlatform::restartFiles(std::chrono::milliseconds lockTimeout) {
+  files_ = std::make_unique<FaultyHostFiles>(root_, lockTimeout);
 }
 
 std::string FakePlatform::hostPath(std::u16string_view programPath) const {

@@ -4,6 +4,7 @@
 // injection. A dialog with no scripted answer fails the test at once instead of blocking.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
 #include "support/screenless_platform.h"
 
 namespace labdesk::testing {
@@ -21,7 +22,9 @@ namespace labdesk::testing {
 // applies to paths whose host path contains `pathPart` (empty: every path).
 class FaultyHostFiles : public PosixHostFiles {
  public:
-  explicit FaultyHostFiles(std::string dataRoot) : PosixHostFiles(std::move(dataRoot)) {}
+  explicit FaultyHostFiles(std::string dataRoot,
+                           std::chrono::milliseconds lockTimeout = kLockTimeout)
+      : PosixHostFiles(std::move(dataRoot), lockTimeout) {}
 
   void failOpen(int error, std::string pathPart = {});
   void failWrite(int error, std::string pathPart = {});
@@ -122,7 +125,8 @@ class FakePlatform : public ScreenlessPlatform {
   // ---- Files ----------------------------------------------------------------------------------
   FaultyHostFiles& files() { return *files_; }
   // The host's files as a new process finds them: what this one held open and locked is let go.
-  void restartFiles();
+  // The new process waits `lockTimeout` for a file another writer holds.
+  void restartFiles(std::chrono::milliseconds lockTimeout = PosixHostFiles::kLockTimeout);
   // The host path of a program path such as u"z:\\izerevad\\notes_Ann.txt".
   std::string hostPath(std::u16string_view programPath) const;
   // The whole file's bytes; nullopt when it does not exist.
