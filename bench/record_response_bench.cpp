@@ -14,8 +14,8 @@
 
 #include "bench_support.h"
 #include "platform/drive_paths.h"
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
 #include "runtime/clock.h"
 #include "runtime/random_source.h"
 #include "support/screenless_platform.h"
@@ -135,7 +135,7 @@ void BM_RecordResponse(benchmark::State& state) {
     blocks.appendAgain();
     timing.add(state, seconds, bench::secondsSince(floorStart));
   }
-  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
+  if (run.platform.messageCount != 0) state.SkipWithError("a response could not be recorded");
   timing.report(state);
 }
 BENCHMARK(BM_RecordResponse)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -159,7 +159,7 @@ void BM_RecordLargeResponse(benchmark::State& state) {
     blocks.appendAgain();
     timing.add(state, seconds, bench::secondsSince(floorStart));
   }
-  if (run.platform.messages != 0) state.SkipWithError("a response could not be recorded");
+  if (run.platform.messageCount != 0) state.SkipWithError("a response could not be recorded");
   timing.report(state);
 }
 BENCHMARK(BM_RecordLargeResponse)

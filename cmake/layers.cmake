@@ -14,7 +14,7 @@ endif()
 
 set(LABDESK_LAYERS text runtime formats platform window questions record tools gui app course)
 set(LABDESK_LAYER_text "")
-set(LABDESK_LAYER_runtime text platform) # TEMP-HOST until host-files merges
+set(LABDESK_LAYER_runtime text)
 set(LABDESK_LAYER_formats runtime text)
 set(LABDESK_LAYER_platform runtime text)
 set(LABDESK_LAYER_window platform formats runtime text)

@@ -5,14 +5,15 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "runtime/host_files.h"
 #include "support/screenless_platform.h"
 
 namespace labdesk::fuzz {
@@ -27,7 +28,7 @@ inline std::u16string textOf(const std::uint8_t* data, std::size_t size) {
 }
 
 [[noreturn]] inline void fail(const char* what) {
-  __builtin_printf("property broken: %s\n", what);
+  std::fprintf(stderr, "property broken: %s\n", what);
   std::abort();
 }
 

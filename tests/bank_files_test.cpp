@@ -146,7 +146,9 @@ TEST(BankFiles, FilesWithoutTheHeadingLeaveEverythingAsWithTheBuiltInBank) {
   }
   EXPECT_EQ(withFiles.fake.messages, builtIn.messages);
   EXPECT_EQ(withFiles.fake.messages.back(), kInvalidAssignmentMessage);
-  EXPECT_EQ(withFiles.fake.boxes, builtIn.boxes);
+  for (const TextBox box : {TextBox::question, TextBox::answer}) {
+    EXPECT_EQ(withFiles.fake.boxes[box], builtIn.boxes[box].str());
+  }
   EXPECT_TRUE(searching.ended());
 }
 

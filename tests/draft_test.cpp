@@ -40,7 +40,7 @@ struct DraftRun {
     answerBox() = std::move(text);
     window.dispatch(&cmd_pend_exp::keepDraft);
   }
-  std::u16string& answerBox() { return fake.boxes[TextBox::answer]; }
+  SharedText& answerBox() { return fake.boxes[TextBox::answer]; }
   std::map<std::string, std::string>& drafts() { return fake.draftFiles().files; }
   std::optional<Draft> draft() {
     const auto found = drafts().find(kAnnsDraft);

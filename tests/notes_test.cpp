@@ -30,7 +30,7 @@ TEST(NotesDisplay, WithNoNotesFileSaysSoAndChangesNothing) {
   RecordingRun run;
   run.nextQuestion();
   run.answerBox() = u"typed";
-  const std::u16string questionShown = run.questionBox();
+  const std::u16string questionShown = run.questionBox().str();
   const std::u16string entryText = run.probe.entryText();
   const std::u16string cumulativeText = run.probe.cumulativeText();
 
@@ -87,7 +87,7 @@ TEST(NotesDisplay, ShowsBackCharactersTheFileHoldsAsReferences) {
   const std::string stored = "NOTES -------> Ask about &#20013; and &#128512;\r\n";
   ASSERT_NE(bytes.find(stored), std::string::npos);
 
-  run.questionBox().clear();
+  run.questionBox() = u"";
   run.probe.setEntryText(u"");
   run.displayNotes();
 

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,17 @@ TEST_F(FileTableTest, AppendHoldsThePrintsAndAddsThemWholeOnClose) {
             "\xE9t\xE9 &#20013;&#128512;\r\n"
             "-5 x\r\n"
             "a\r\nb             ");
+}
+
+// A number item owns its text: a copy prints it after the original is gone.
+TEST_F(FileTableTest, ACopiedNumberItemOutlivesItsOriginal) {
+  std::optional<PrintItem> original = PrintItem::number(7);
+  const PrintItem copy = *original;
+  original.reset();
+  table.open(1, kMaster, FileMode::append);
+  table.print(1, {copy, u"x"});
+  table.close(1);
+  EXPECT_EQ(platform.fileBytes(kMaster), " 7 x\r\n");
 }
 
 TEST_F(FileTableTest, AppendCreatesAMissingFileAtOnce) {
@@ -341,7 +354,7 @@ TEST(FailureNumberForErrno, MapsHostErrorsToFailureNumbers) {
 }
 
 // Two processes append blocks to one file at the same time; every block must land whole.
-TEST(AppendBlock, BlocksOfTwoWritersNeverInterleave) {
+TEST(AppendTogether, BlocksOfTwoWritersNeverInterleave) {
   FakePlatform platform;
   PosixHostFiles files(platform.dataRoot());
   files.createFolder(u"z:\\izerevad");
@@ -366,8 +379,9 @@ TEST(AppendBlock, BlocksOfTwoWritersNeverInterleave) {
       ::close(start[1]);
       if (::read(start[0], &go, 1) != 1) _exit(3);
       for (int index = 0; index < kBlocks; ++index) {
-        std::uint64_t sizeBefore = 0;
-        if (files.appendBlock(kMaster, block(writer, index), sizeBefore) != 0) _exit(1);
+        const std::string bytes = block(writer, index);
+        const BlockPart part{kMaster, bytes};
+        if (files.appendTogether(std::span(&part, 1)) != 0) _exit(1);
       }
       _exit(0);
     }

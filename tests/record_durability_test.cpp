@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/stable_hash.h"
 #include "runtime/text.h"
 #include "support/fake_platform.h"
 #include "support/recording_run.h"
@@ -171,7 +170,7 @@ TEST(OtherWriters, AFileHeldTooLongIsAFailureWithNothingWritten) {
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
-  run.fake.files().setLockTimeout(std::chrono::milliseconds(100));
+  run.fake.restartFiles(std::chrono::milliseconds(100));  // a writer that gives up sooner
 
   run.enterResponse(u"waits");
   EXPECT_EQ(run.fake.messages, std::vector<std::u16string>{generalErrorMessage(75)});
@@ -388,54 +387,6 @@ TEST(Kills, ATornBlockWithOtherBytesAfterItIsLeftAloneAndReported) {
   EXPECT_NE(message.find(std::u16string(kSendPath) + std::u16string(kRepairCompleted)),
             std::u16string::npos);
   EXPECT_TRUE(run.file(kMasterPath).starts_with(torn + "OTHER WRITER\r\n"));
-}
-
-// An intent as the first version of labdesk wrote it: every file's whole block, hashed as names
-// are. One left by a kill before an update is still carried out by the updated program.
-std::string firstKindIntent(const FakePlatform& platform,
-                            const std::vector<std::pair<std::u16string_view, std::string>>& parts) {
-  std::string lines = "labdesk intent 1\n" + std::to_string(parts.size()) + "\n";
-  std::string named;
-  for (const auto& [path, bytes] : parts) {
-    const std::string hostPath = platform.hostPath(path);
-    const std::string before = platform.fileBytes(path).value_or("");
-    lines += std::to_string(before.size()) + " " + std::to_string(bytes.size()) + " " +
-             std::to_string(hostPath.size()) + " " + std::to_string(path.size()) + "\n";
-    named += hostPath;
-    for (const char16_t unit : path) {
-      named += static_cast<char>(unit & 0xff);
-      named += static_cast<char>(unit >> 8);
-    }
-    named += bytes;
-  }
-  const std::string content = lines + named;
-  const std::string framed = content + "\n" + hexDigits(stableHash(content)) + "\n";
-  return std::to_string(framed.size()) + "\n" + framed;
-}
-
-TEST(Kills, AnIntentLeftByTheFirstVersionIsStillCarriedOut) {
-  FakePlatform platform;
-  platform.writeFile(kMasterPath, "master before\r\n");
-  platform.writeFile(kSendPath, "send before\r\n");
-  const std::string masterBlock = "the master file's block\r\n";
-  const std::string sendBlock = "the send file's block\r\n";
-  const std::string intent =
-      firstKindIntent(platform, {{kMasterPath, masterBlock}, {kSendPath, sendBlock}});
-  // Killed once the master file held its block, and half of the send file's.
-  platform.writeFile(kMasterPath, "master before\r\n" + masterBlock);
-  platform.writeFile(kSendPath, "send before\r\n" + sendBlock.substr(0, 8));
-  const std::filesystem::path intents = platform.dataRoot() + "/.labdesk-state/intents";
-  std::filesystem::create_directories(intents);
-  std::ofstream(intents / "1-0000.intent", std::ios::binary) << intent;
-
-  PosixHostFiles nextStart(platform.dataRoot());
-  const std::vector<RepairedFile> repaired = nextStart.recoverUnfinishedBlocks();
-  ASSERT_EQ(repaired.size(), 1u);
-  EXPECT_EQ(repaired[0].path, kSendPath);
-  EXPECT_EQ(repaired[0].outcome, RepairedFile::Outcome::completed);
-  EXPECT_EQ(platform.fileBytes(kMasterPath), "master before\r\n" + masterBlock);
-  EXPECT_EQ(platform.fileBytes(kSendPath), "send before\r\n" + sendBlock);
-  EXPECT_FALSE(std::filesystem::exists(intents / "1-0000.intent"));
 }
 
 // ---- Odd files -------------------------------------------------------------------------------

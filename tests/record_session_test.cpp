@@ -1,12 +1,11 @@
 // A whole session's record files, byte for byte, and the runs that add to them later.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/fake_platform.h"
+#include "support/fixtures.h"
 #include "support/recording_run.h"
 #include "window/cmd_pend_exp.h"
 
@@ -27,12 +26,6 @@ const std::vector<float> kSessionRandom = {
     0.5f,  0.5f,        0.5f,  0.5f,   0.5f, 0.5f,   0.5f, 0.5f,   0.5f,
     0.5f,  0.5f,        0.5f,  0.5f,   0.5f, 0.5f,   0.5f, 0.5f,   0.5f,  // nine times 186
 };
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(LABDESK_FIXTURES) + "/session/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Two responses (one over several lines, one empty), a note, a response after it and a second
 // note whose text Windows-1252 cannot hold in full.
@@ -79,9 +72,9 @@ TEST(RecordSession, WritesTheRecordFilesByteForByte) {
   playSession(run);
 
   EXPECT_TRUE(run.fake.messages.empty());
-  EXPECT_EQ(run.file(kMasterPath), fixture("masterFile_Ann_Lee.txt"));
-  EXPECT_EQ(run.file(kSendPath), fixture("send_1207Ann_Lee.txt"));
-  EXPECT_EQ(run.file(kNotesPath), fixture("notes_Ann_Lee.txt"));
+  EXPECT_EQ(run.file(kMasterPath), fixtureBytes("session/masterFile_Ann_Lee.txt"));
+  EXPECT_EQ(run.file(kSendPath), fixtureBytes("session/send_1207Ann_Lee.txt"));
+  EXPECT_EQ(run.file(kNotesPath), fixtureBytes("session/notes_Ann_Lee.txt"));
 
   // Newest first: the second note, the last response, the line it answered, ...
   const std::u16string& tag = run.probe.answerTag();
@@ -96,9 +89,9 @@ TEST(RecordSession, WritesTheRecordFilesByteForByte) {
 TEST(RecordSession, LaterRunsAddTheirHeadersSameDayAndNextDay) {
   RecordingRun run(kSessionRandom);
   playSession(run);
-  const std::string master = fixture("masterFile_Ann_Lee.txt");
-  const std::string send = fixture("send_1207Ann_Lee.txt");
-  const std::string notes = fixture("notes_Ann_Lee.txt");
+  const std::string master = fixtureBytes("session/masterFile_Ann_Lee.txt");
+  const std::string send = fixtureBytes("session/send_1207Ann_Lee.txt");
+  const std::string notes = fixtureBytes("session/notes_Ann_Lee.txt");
 
   // Same day: the same send file, the header continuing the note's closing line.
   startLaterRun(run, u"12-07-2026", u"16:00:00");

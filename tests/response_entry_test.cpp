@@ -180,7 +180,7 @@ TEST_P(FailedWrite, KeepsTheStudentsTextAndTheRetryLandsOnce) {
   RecordingRun run;
   run.nextQuestion();
   run.answerBox() = u"My answer\r\nover two lines";
-  const std::u16string questionShown = run.questionBox();
+  const std::u16string questionShown = run.questionBox().str();
   const std::string master = run.file(kMasterPath);
   const std::string send = run.file(kSendPath);
   const std::string notes = run.file(kNotesPath);

@@ -97,8 +97,10 @@ void BoxEdit::keepGlyphsOnView() {
     last = block;
   }
   if (!first.isValid()) return;
-  // The paragraphs kept before lie from one cursor's paragraph to the other's, however the text
-  // was edited since: two cursors follow them, which every edit must move, not one a paragraph.
+  // The paragraphs kept at the last paint lie from keptFrom_'s paragraph to keptTo_'s, however the
+  // text was edited since, as the document moves its cursors with each edit. Only the two ends are
+  // followed: every edit moves every cursor of the document, so two keep that cost the same
+  // however many paragraphs the view holds.
   if (!keptFrom_.isNull()) {
     const int firstOnView = first.blockNumber();
     const int lastOnView = last.blockNumber();

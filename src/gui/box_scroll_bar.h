@@ -15,7 +15,8 @@ namespace labdesk {
 //
 // The style draws a bar as tall as a box slowly, as the toolkit hands the bar's many rows out to
 // other threads and waits for them; so the bar keeps its last few renderings and copies the one
-// that matches. While the mouse is over it or pressing it, the style paints it directly.
+// that matches (bench/scroll_bar_bench.cpp sets it beside a plain bar). While the mouse is over it
+// or pressing it, the style paints it directly.
 class BoxScrollBar : public QScrollBar {
   Q_OBJECT
 

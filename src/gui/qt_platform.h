@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
 #include "runtime/random_source.h"
 #include "window/events.h"
 

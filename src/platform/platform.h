@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/draft_files.h"
-#include "platform/host_files.h"
+#include "runtime/host_files.h"
 #include "text/shared_text.h"
 
 namespace labdesk {

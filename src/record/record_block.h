@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "runtime/host_files.h"
 #include "runtime/numbered_files.h"
 
 namespace labdesk::record {

@@ -2,7 +2,6 @@
 #include "runtime/numbered_files.h"
 
 #include <cerrno>
-#include <mutex>
 #include <vector>
 
 #include "runtime/codec.h"
@@ -24,43 +23,6 @@ constexpr std::size_t kEncodedRun = std::size_t{1} << 15;
 
 bool writes(FileMode mode) {
   return mode != FileMode::input;
-}
-
-// The pending buffers of large blocks, kept once their files are closed for the files opened
-// next: their pages are already the process's, where a new buffer would fault every page in again,
-// several milliseconds for a response of megabytes. What is kept is bounded.
-constexpr std::size_t kKeptBufferAtLeast = std::size_t{1} << 20;
-constexpr std::size_t kKeptBuffersAtMost = std::size_t{32} << 20;
-
-struct KeptBuffers {
-  std::mutex lock;
-  std::vector<std::string> buffers;
-};
-
-KeptBuffers& keptBuffers() {
-  // Never destroyed: a file table destroyed at exit may still give its buffer back.
-  static KeptBuffers* const kept = new KeptBuffers;
-  return *kept;
-}
-
-std::string takeKeptBuffer() {
-  KeptBuffers& kept = keptBuffers();
-  const std::lock_guard guard(kept.lock);
-  if (kept.buffers.empty()) return {};
-  std::string buffer = std::move(kept.buffers.back());
-  kept.buffers.pop_back();
-  return buffer;
-}
-
-void keepBuffer(std::string&& buffer) {
-  if (buffer.capacity() < kKeptBufferAtLeast) return;
-  KeptBuffers& kept = keptBuffers();
-  const std::lock_guard guard(kept.lock);
-  std::size_t total = buffer.capacity();
-  for (const std::string& other : kept.buffers) total += other.capacity();
-  if (total > kKeptBuffersAtMost) return;
-  buffer.clear();
-  kept.buffers.push_back(std::move(buffer));
 }
 
 // Where the last CR or LF of the text lies, or npos. A response of megabytes may have none: it
@@ -87,13 +49,8 @@ void FileTable::raiseForErrno(int error, bool readingExistingFile) const {
 
 PrintItem PrintItem::number(double value) {
   PrintItem item(std::u16string_view{});
-  item.owned_ = numberItem(value);
-  item.text_ = item.owned_;
+  item.item_ = numberItem(value);
   return item;
-}
-
-FileTable::OpenFile::~OpenFile() {
-  keepBuffer(std::move(pending));
 }
 
 FileTable::~FileTable() {
@@ -127,7 +84,6 @@ void FileTable::open(int number, std::u16string_view path, FileMode mode) {
   OpenFile file;
   file.path = path;
   file.mode = mode;
-  if (writes(mode)) file.pending = takeKeptBuffer();
   switch (mode) {
     case FileMode::input:
       if (const int error = host_.readWhole(path, file.content); error != 0) {

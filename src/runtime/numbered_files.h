@@ -7,9 +7,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "runtime/host_files.h"
 #include "text/shared_text.h"
 
 namespace labdesk {
@@ -25,32 +26,26 @@ enum class PrintEnd { lineEnd, nextZone };
 // shared text (a response of megabytes) is encoded from where its characters lie.
 class PrintItem {
  public:
-  PrintItem(std::u16string_view text) : text_(text) {}
-  PrintItem(const std::u16string& text) : text_(text) {}
-  PrintItem(const char16_t* text) : text_(text) {}
-  PrintItem(const SharedText& text) : shared_(&text) {}
+  PrintItem(std::u16string_view text) : item_(text) {}
+  PrintItem(const std::u16string& text) : item_(std::u16string_view(text)) {}
+  PrintItem(const char16_t* text) : item_(std::u16string_view(text)) {}
+  PrintItem(const SharedText& text) : item_(&text) {}
   static PrintItem number(double value);
 
-  PrintItem(const PrintItem& other) { *this = other; }
-  PrintItem& operator=(const PrintItem& other) {
-    if (this != &other) {
-      owned_ = other.owned_;
-      text_ = other.owns() ? std::u16string_view(owned_) : other.text_;
-      shared_ = other.shared_;
-    }
-    return *this;
+  // A shared item's text is shared(); text() is then empty.
+  std::u16string_view text() const {
+    if (const auto* view = std::get_if<std::u16string_view>(&item_)) return *view;
+    if (const auto* owned = std::get_if<std::u16string>(&item_)) return *owned;
+    return {};
+  }
+  const SharedText* shared() const {
+    const auto* shared = std::get_if<const SharedText*>(&item_);
+    return shared != nullptr ? *shared : nullptr;
   }
 
-  // A shared item's text is shared(); text() is then empty.
-  std::u16string_view text() const { return text_; }
-  const SharedText* shared() const { return shared_; }
-
  private:
-  bool owns() const { return text_.data() == owned_.data() && !owned_.empty(); }
-
-  std::u16string owned_;
-  std::u16string_view text_;
-  const SharedText* shared_ = nullptr;
+  // A text referred to, a number item's own text, or a shared text.
+  std::variant<std::u16string_view, std::u16string, const SharedText*> item_;
 };
 
 // The table of open file numbers. Output to a number is held in memory and committed when the
@@ -101,12 +96,6 @@ class FileTable {
 
  private:
   struct OpenFile {
-    OpenFile() = default;
-    OpenFile(OpenFile&&) = default;
-    OpenFile& operator=(OpenFile&&) = default;
-    // A large pending buffer is kept for the next file opened to write (numbered_files.cpp).
-    ~OpenFile();
-
     std::u16string path;
     FileMode mode = FileMode::input;
     std::string pending;     // bytes printed and not yet committed

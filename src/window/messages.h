@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "runtime/failure.h"
+#include "runtime/host_files.h"
 
 namespace labdesk {
 

@@ -6,22 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "support/fake_platform.h"
+#include "support/fixtures.h"
 
 namespace labdesk::course {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(LABDESK_FIXTURES) + "/banks/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string checked(const std::string& name, const std::string& bytes) {
   std::ostringstream out;
@@ -105,7 +99,8 @@ TEST(BankCheck, EachRuleOnItsFixture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
-    EXPECT_EQ(checked(c.fixture, fixture(c.fixture)), c.expected);
+    EXPECT_EQ(checked(c.fixture, testing::fixtureBytes(std::string("banks/") + c.fixture)),
+              c.expected);
   }
 }
 
@@ -119,7 +114,7 @@ TEST(BankCheck, LinesPastTheBanksSize) {
 }
 
 TEST(BankCheck, FilesExitWithOneOnAnError) {
-  const std::string banks = std::string(LABDESK_FIXTURES) + "/banks/";
+  const std::string banks = testing::fixturePath("banks/");
   std::ostringstream clean, warned, broken;
   EXPECT_EQ(checkBankFiles({banks + "clean.txt"}, clean), 0);
   EXPECT_EQ(clean.str(), "");

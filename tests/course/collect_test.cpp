@@ -27,17 +27,12 @@
 #include "course/record_reader.h"
 #include "formats/record_layout.h"
 #include "runtime/text.h"
+#include "support/fixtures.h"
 
 namespace labdesk::course {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(LABDESK_FIXTURES) + "/course/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void writeFile(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());
@@ -90,8 +85,9 @@ TEST_F(CourseTest, CollectsTheClassAndExportsItByteForByte) {
             "collected 7 record files (2 master, 3 send, 2 notes): 6 new responses, "
             "3 new notes, 12 already in " +
                 at("course.sqlite") + "\n");
-  EXPECT_EQ(exported("course.sqlite"), fixture("class_long.csv"));
-  EXPECT_EQ(exported("course.sqlite", CsvShape::wide), fixture("class_wide.csv"));
+  EXPECT_EQ(exported("course.sqlite"), testing::fixtureBytes("course/class_long.csv"));
+  EXPECT_EQ(exported("course.sqlite", CsvShape::wide),
+            testing::fixtureBytes("course/class_wide.csv"));
 
   // The same files again add nothing, and the course record kept among them is no hand-in.
   fs::copy(classFiles.folder(), at("class"));
@@ -103,7 +99,8 @@ TEST_F(CourseTest, CollectsTheClassAndExportsItByteForByte) {
                            "0 new notes, 21 already"),
             std::string::npos)
       << again.out;
-  EXPECT_EQ(exported("class/labdesk-course.sqlite"), fixture("class_long.csv"));
+  EXPECT_EQ(exported("class/labdesk-course.sqlite"),
+            testing::fixtureBytes("course/class_long.csv"));
 }
 
 TEST_F(CourseTest, CountsEveryCopyOfABlockOnce) {
@@ -124,7 +121,7 @@ TEST_F(CourseTest, CountsEveryCopyOfABlockOnce) {
   writeFile(at("copies/Ann's send file (1).txt"), classFiles.bytes("send_1207Ann_Lee.txt"));
   const Outcome copy = collectInto("course.sqlite", {at("copies")});
   EXPECT_NE(copy.out.find(": 0 new responses, 0 new notes"), std::string::npos) << copy.out;
-  EXPECT_EQ(exported("course.sqlite"), fixture("class_long.csv"));
+  EXPECT_EQ(exported("course.sqlite"), testing::fixtureBytes("course/class_long.csv"));
 }
 
 TEST_F(CourseTest, NumbersUnmarkedQuestionsByTheBankTheProgramWouldUse) {
@@ -221,8 +218,8 @@ TEST_F(CourseTest, ReadsZipAndTarGzArchivesAlike) {
   EXPECT_EQ(zip.status, 0) << zip.err;
   EXPECT_EQ(tar.status, 0) << tar.err;
   EXPECT_EQ(zip.err + tar.err, "");
-  EXPECT_EQ(exported("zip.sqlite"), fixture("class_long.csv"));
-  EXPECT_EQ(exported("tar.sqlite"), fixture("class_long.csv"));
+  EXPECT_EQ(exported("zip.sqlite"), testing::fixtureBytes("course/class_long.csv"));
+  EXPECT_EQ(exported("tar.sqlite"), testing::fixtureBytes("course/class_long.csv"));
 }
 
 // Bo's files with a block torn off at the end of one, a damaged block in the other, and a file

@@ -4,30 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "course/bank_check.h"
+#include "support/fixtures.h"
 
 namespace labdesk::course {
 namespace {
 
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(LABDESK_FIXTURES) + "/gift/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(GiftImport, OpenQuestionsBecomeQuestionLinesAndTheRestIsReported) {
-  const GiftConversion conversion = convertGift(fixture("items.gift"));
+  const GiftConversion conversion = convertGift(testing::fixtureBytes("gift/items.gift"));
   EXPECT_EQ(conversion.encodingError, "");
 
   // Descriptions, essays, numerical and short-answer questions, titles, formats, answers and
   // feedback dropped, escapes undone; a short answer inside the text leaves a blank.
   const std::string bank = giftBankFile(7, u"Pendulums", conversion.questions);
-  EXPECT_EQ(bank, fixture("items.txt"));
+  EXPECT_EQ(bank, testing::fixtureBytes("gift/items.txt"));
   std::vector<std::size_t> lines;
   for (const GiftQuestion& question : conversion.questions) lines.push_back(question.line);
   EXPECT_EQ(lines, (std::vector<std::size_t>{4, 6, 8, 12, 14, 16, 18, 29}));

@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include "support/fixtures.h"
 
 namespace labdesk::course {
 namespace {
-
-std::string sessionFixture(const std::string& name) {
-  std::ifstream in(std::string(LABDESK_FIXTURES) + "/session/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -32,7 +27,8 @@ std::string problemsOf(const ParsedRecordFile& parsed) {
 }
 
 TEST(RecordReader, ReadsTheSessionFilesBlockByBlock) {
-  const ParsedRecordFile send = parseRecordFile(sessionFixture("send_1207Ann_Lee.txt"));
+  const ParsedRecordFile send =
+      parseRecordFile(testing::fixtureBytes("session/send_1207Ann_Lee.txt"));
   ASSERT_EQ(send.kind, RecordKind::send);
   EXPECT_EQ(problemsOf(send), "");
   ASSERT_EQ(send.runs.size(), 1u);
@@ -49,16 +45,18 @@ TEST(RecordReader, ReadsTheSessionFilesBlockByBlock) {
   EXPECT_EQ(send.entries[3].line, 29u);
   EXPECT_EQ(send.entries[4].text, "Ask about \u4e2d units");
 
-  const ParsedRecordFile master = parseRecordFile(sessionFixture("masterFile_Ann_Lee.txt"));
+  const ParsedRecordFile master =
+      parseRecordFile(testing::fixtureBytes("session/masterFile_Ann_Lee.txt"));
   ASSERT_EQ(master.kind, RecordKind::master);
   ASSERT_EQ(master.entries.size(), 5u);
   EXPECT_EQ(master.entries[0].markerNumber, 10000.0);
-  EXPECT_EQ(parseRecordFile(sessionFixture("notes_Ann_Lee.txt")).kind, RecordKind::notes);
+  EXPECT_EQ(parseRecordFile(testing::fixtureBytes("session/notes_Ann_Lee.txt")).kind,
+            RecordKind::notes);
 }
 
 TEST(RecordReader, ReadsLineEndsTurnedIntoLfWithAWarning) {
-  const ParsedRecordFile send =
-      parseRecordFile(replaced(sessionFixture("send_1207Ann_Lee.txt"), "\r\n", "\n"));
+  const ParsedRecordFile send = parseRecordFile(
+      replaced(testing::fixtureBytes("session/send_1207Ann_Lee.txt"), "\r\n", "\n"));
   EXPECT_EQ(send.kind, RecordKind::send);
   EXPECT_EQ(send.entries.size(), 5u);
   EXPECT_EQ(problemsOf(send),
@@ -67,7 +65,7 @@ TEST(RecordReader, ReadsLineEndsTurnedIntoLfWithAWarning) {
 
 TEST(RecordReader, KeepsTypedLinesThatLookLikeBlockLines) {
   // A response whose lines repeat the separator and the label is still one response.
-  std::string send = sessionFixture("send_1207Ann_Lee.txt");
+  std::string send = testing::fixtureBytes("session/send_1207Ann_Lee.txt");
   send = replaced(send, "I think.\r\n",
                   "......!!!!!!!!...................................\r\nRESPONSE -->  \r\n");
   const ParsedRecordFile parsed = parseRecordFile(send);
@@ -78,7 +76,7 @@ TEST(RecordReader, KeepsTypedLinesThatLookLikeBlockLines) {
 }
 
 TEST(RecordReader, ReportsStrayTextAndATornHeader) {
-  std::string send = sessionFixture("send_1207Ann_Lee.txt");
+  std::string send = testing::fixtureBytes("session/send_1207Ann_Lee.txt");
   const std::size_t secondBlock = send.find("......!!!!", send.find("RESPONSE"));
   send.insert(secondBlock, "Dear instructor, here is my file.\r\n");
   // The next header continues the last note's closing line, and breaks off.
@@ -129,10 +127,10 @@ TEST(RecordReader, ReadsTheSameWhateverTheBlocksItComesIn) {
     }
     return all;
   };
-  const std::string send = sessionFixture("send_1207Ann_Lee.txt");
-  for (const std::string& file :
-       {send, sessionFixture("masterFile_Ann_Lee.txt"), sessionFixture("notes_Ann_Lee.txt"),
-        replaced(send, "\r\n", "\n"), send.substr(0, send.size() / 2)}) {
+  const std::string send = testing::fixtureBytes("session/send_1207Ann_Lee.txt");
+  for (const std::string& file : {send, testing::fixtureBytes("session/masterFile_Ann_Lee.txt"),
+                                  testing::fixtureBytes("session/notes_Ann_Lee.txt"),
+                                  replaced(send, "\r\n", "\n"), send.substr(0, send.size() / 2)}) {
     const std::string whole = summary(parseRecordFile(file));
     for (const std::size_t step : {1, 2, 3, 7, 64}) {
       Dribble source;

@@ -157,6 +157,7 @@ std::vector<std::string> FakeDraftFiles::setAside() const {
 // ---- FakePlatform -------------------------------------------------------------------------
 
 FakePlatform::FakePlatform() {
+  boxes = {{TextBox::question, u""}, {TextBox::answer, u" "}};
   std::string pattern = (std::filesystem::temp_directory_path() / "labdesk-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
   root_ = pattern;
@@ -168,8 +169,8 @@ FakePlatform::~FakePlatform() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-void FakePlatform::restartFiles() {
-  files_ = std::make_unique<FaultyHostFiles>(root_);
+void FakePlatform::restartFiles(std::chrono::milliseconds lockTimeout) {
+  files_ = std::make_unique<FaultyHostFiles>(root_, lockTimeout);
 }
 
 std::string FakePlatform::hostPath(std::u16string_view programPath) const {
@@ -191,40 +192,30 @@ void FakePlatform::writeFile(std::u16string_view programPath, std::string_view b
 
 std::u16string FakePlatform::inputBox(const std::u16string& prompt) {
   prompts.push_back(prompt);
-  if (answers.empty()) {
-    ADD_FAILURE() << "input box with no scripted answer: " << show(prompt);
-    return {};
-  }
-  std::u16string answer = answers.front();
-  answers.pop_front();
-  return answer;
+  return ScreenlessPlatform::inputBox(prompt);
 }
 
 void FakePlatform::messageBox(const std::u16string& text) {
   messages.push_back(text);
+  ScreenlessPlatform::messageBox(text);
 }
 
 bool FakePlatform::askYesNo(const std::u16string& text) {
   questions.push_back(text);
-  if (yesNoAnswers.empty()) {
-    ADD_FAILURE() << "question box with no scripted answer: " << show(text);
-    return false;
-  }
-  const bool yes = yesNoAnswers.front();
-  yesNoAnswers.pop_front();
-  return yes;
+  return ScreenlessPlatform::askYesNo(text);
 }
 
-SharedText FakePlatform::boxText(TextBox box) {
-  return SharedText(boxes[box]);
+void FakePlatform::noAnswerQueued(std::string_view dialog, const std::u16string& text) {
+  ADD_FAILURE() << dialog << " with no scripted answer: " << show(text);
 }
+
 void FakePlatform::appendBoxText(TextBox box, const SharedText& more) {
-  boxes[box] += more.str();
+  ScreenlessPlatform::appendBoxText(box, more);
   lastBoxChange[box] = BoxChange::appended;
 }
 void FakePlatform::setBoxText(TextBox box, const SharedText& text) {
   lastBoxChange[box] = BoxChange::replaced;
-  boxes[box] = text.str();
+  ScreenlessPlatform::setBoxText(box, text);
 }
 
 void FakePlatform::setPictureScaleHeight(PictureBox box, double height) {

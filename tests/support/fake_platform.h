@@ -1,9 +1,10 @@
-// The test platform: scripted dialog answers, captured messages, in-memory control texts, a
-// settable clock, a scripted random sequence, real files in a temporary folder with optional
-// fault injection. A dialog with no scripted answer fails the test at once instead of blocking.
+// The test platform: the screenless platform's dialog answers and boxes, with the prompts,
+// messages, questions and box changes captured, a settable clock, a scripted random sequence,
+// pictures and a clipboard in memory, and real files in a temporary folder with optional fault
+// injection. A dialog with no scripted answer fails the test at once instead of blocking.
 #pragma once
 
-#include <deque>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
 #include "platform/platform.h"
+#include "platform/posix_host_files.h"
+#include "support/screenless_platform.h"
 
 namespace labdesk::testing {
 
@@ -20,7 +22,9 @@ namespace labdesk::testing {
 // applies to paths whose host path contains `pathPart` (empty: every path).
 class FaultyHostFiles : public PosixHostFiles {
  public:
-  explicit FaultyHostFiles(std::string dataRoot) : PosixHostFiles(std::move(dataRoot)) {}
+  explicit FaultyHostFiles(std::string dataRoot,
+                           std::chrono::milliseconds lockTimeout = kLockTimeout)
+      : PosixHostFiles(std::move(dataRoot), lockTimeout) {}
 
   void failOpen(int error, std::string pathPart = {});
   void failWrite(int error, std::string pathPart = {});
@@ -86,14 +90,14 @@ struct DrawnCircle {
   double x, y, radius;
 };
 
-class FakePlatform : public Platform {
+class FakePlatform : public ScreenlessPlatform {
  public:
   FakePlatform();
   ~FakePlatform() override;
 
   // ---- Scripts ------------------------------------------------------------------------------
-  std::deque<std::u16string> answers;  // input box answers in order ("" is Cancel)
-  std::vector<float> randomScript;     // drawn in order, from its start again when used up
+  // The input box and question box answers are ScreenlessPlatform's `answers` and `yesNoAnswers`.
+  std::vector<float> randomScript;  // drawn in order, from its start again when used up
   std::u16string date = u"12-07-2026";
   std::u16string time = u"14:03:27";
   float seconds = 50607.25f;
@@ -105,8 +109,7 @@ class FakePlatform : public Platform {
   std::vector<std::u16string> prompts;    // input box prompts, in order
   std::vector<std::u16string> messages;   // message box texts, in order
   std::vector<std::u16string> questions;  // question box texts, in order
-  std::deque<bool> yesNoAnswers;          // question box answers in order (true: Yes)
-  std::map<TextBox, std::u16string> boxes{{TextBox::question, u""}, {TextBox::answer, u" "}};
+  // The boxes' texts are ScreenlessPlatform's `boxes`, started as the desktop starts them.
   // How each box's text was last changed: replaced whole, or appended to.
   enum class BoxChange { none, replaced, appended };
   std::map<TextBox, BoxChange> lastBoxChange;
@@ -122,7 +125,8 @@ class FakePlatform : public Platform {
   // ---- Files ----------------------------------------------------------------------------------
   FaultyHostFiles& files() { return *files_; }
   // The host's files as a new process finds them: what this one held open and locked is let go.
-  void restartFiles();
+  // The new process waits `lockTimeout` for a file another writer holds.
+  void restartFiles(std::chrono::milliseconds lockTimeout = PosixHostFiles::kLockTimeout);
   // The host path of a program path such as u"z:\\izerevad\\notes_Ann.txt".
   std::string hostPath(std::u16string_view programPath) const;
   // The whole file's bytes; nullopt when it does not exist.
@@ -134,7 +138,6 @@ class FakePlatform : public Platform {
   std::u16string inputBox(const std::u16string& prompt) override;
   void messageBox(const std::u16string& text) override;
   bool askYesNo(const std::u16string& text) override;
-  SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
   void appendBoxText(TextBox box, const SharedText& more) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
@@ -152,6 +155,9 @@ class FakePlatform : public Platform {
   HostFiles& hostFiles() override;
   FakeDraftFiles& draftFiles() override { return drafts_; }
   void endProgram() override;
+
+ protected:
+  void noAnswerQueued(std::string_view dialog, const std::u16string& text) override;
 
  private:
   std::string root_;

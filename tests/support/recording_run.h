@@ -67,8 +67,8 @@ struct RecordingRun {
   }
   void displayNotes() { window.dispatch(&cmd_pend_exp::cmd_display_note_file_Click); }
 
-  std::u16string& questionBox() { return fake.boxes[TextBox::question]; }
-  std::u16string& answerBox() { return fake.boxes[TextBox::answer]; }
+  SharedText& questionBox() { return fake.boxes[TextBox::question]; }
+  SharedText& answerBox() { return fake.boxes[TextBox::answer]; }
   // The file's bytes; a missing file reads as empty.
   std::string file(std::u16string_view path) const { return fake.fileBytes(path).value_or(""); }
 
