@@ -43,21 +43,16 @@ std::string hash128(std::string_view bytes) {
   return canonical(XXH3_128bits(bytes.data(), bytes.size()));
 }
 
-// A file's bytes as the reader takes them, hashed on the way: the same hash as of the file whole.
-// One for the collect, started again for each file.
-class HashedSource : public ByteSource {
+// XXH3-128 of bytes that come in pieces: the same hash as of the pieces joined.
+class PiecewiseHash {
  public:
-  HashedSource() : state_(XXH3_createState()) {
+  PiecewiseHash() : state_(XXH3_createState()) {
     if (state_ == nullptr) throw std::bad_alloc();
+    restart();
   }
-  void start(ByteSource& source) {
-    source_ = &source;
-    XXH3_128bits_reset(state_.get());
-  }
-  std::size_t read(char* into, std::size_t size) override {
-    const std::size_t got = source_->read(into, size);
-    XXH3_128bits_update(state_.get(), into, got);
-    return got;
+  void restart() { XXH3_128bits_reset(state_.get()); }
+  void add(std::string_view bytes) {
+    XXH3_128bits_update(state_.get(), bytes.data(), bytes.size());
   }
   std::string digest() const { return canonical(XXH3_128bits_digest(state_.get())); }
 
@@ -65,23 +60,63 @@ class HashedSource : public ByteSource {
   struct Free {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
   };
-  ByteSource* source_ = nullptr;
   std::unique_ptr<XXH3_state_t, Free> state_;
 };
 
-// The fields that make a block itself, one after another with a separator no field holds.
-class IdentityKey {
+// A file's bytes as the reader takes them, hashed on the way. One for the collect, started again
+// for each file.
+class HashedSource : public ByteSource {
  public:
-  void clear() { key_.clear(); }
-  IdentityKey& add(std::string_view field) {
-    key_ += field;
-    key_ += '\x1f';
-    return *this;
+  void start(ByteSource& source) {
+    source_ = &source;
+    hash_.restart();
   }
-  const std::string& key() const { return key_; }
+  std::size_t read(char* into, std::size_t size) override {
+    const std::size_t got = source_->read(into, size);
+    hash_.add(std::string_view(into, got));
+    return got;
+  }
+  std::string digest() const { return hash_.digest(); }
 
  private:
+  ByteSource* source_ = nullptr;
+  PiecewiseHash hash_;
+};
+
+// The fields that make a block itself, one after another with a separator no field holds, and
+// their hash. A short key is joined and hashed at once, the quicker way; one that grows long (a
+// response of megabytes) is hashed piece by piece instead, the same hash without a copy of the
+// response. collect_bench's largest-answer case shows the memory this keeps.
+class IdentityKey {
+ public:
+  void clear() {
+    key_.clear();
+    long_ = false;
+  }
+  IdentityKey& add(std::string_view field) {
+    if (!long_ && key_.size() + field.size() > kLongKey) {
+      long_ = true;
+      pieces_.restart();
+      pieces_.add(key_);
+      key_.clear();
+    }
+    if (long_) {
+      pieces_.add(field);
+      pieces_.add(kSeparator);
+    } else {
+      key_ += field;
+      key_ += kSeparator;
+    }
+    return *this;
+  }
+  std::string hash() const { return long_ ? pieces_.digest() : hash128(key_); }
+
+ private:
+  static constexpr std::size_t kLongKey = 64 * 1024;
+  static constexpr std::string_view kSeparator = "\x1f";
   std::string key_;
+  bool long_ = false;
+  PiecewiseHash pieces_;
 };
 
 std::string fileNameOf(std::string_view path) {
@@ -208,7 +243,7 @@ class Collector {
         key_.add(row.initials.value_or("")).add(row.assignment.value_or(""));
       }
       key_.add(row.date.value_or("")).add(row.questionText).add(row.text);
-      const std::string sameWords = hash128(key_.key());
+      const std::string sameWords = key_.hash();
       const int occurrence = ++seen[sameWords];
       char counted[48];
       sameWords.copy(counted, sameWords.size());
@@ -559,7 +594,16 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     HashedSource hashed;
     const auto read = [&](SourceFile& source) {
       hashed.start(source);
-      ParsedRecordFile parsed = parseRecordFile(hashed);
+      ParsedRecordFile parsed;
+      try {
+        parsed = parseRecordFile(hashed);
+      } catch (const std::bad_alloc&) {
+        // A file past what this machine can hold (the limit of one file raised too far) is an
+        // error on that file; the memory it took is free again for the next.
+        diagnostics.error(source.path(), 0,
+                          "too large for the memory there is (--max-file-size); not collected");
+        return;
+      }
       // What was read of a file that stopped short is not its content; the sources tell why.
       if (source.failed()) return;
       CollectedFile file{source.path(), hashed.digest(), std::move(parsed)};
