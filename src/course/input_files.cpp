@@ -39,8 +39,9 @@ std::optional<InputFile> openInputFile(const std::string& path, std::string& why
     why = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
     return std::nullopt;
   }
-  // A regular file never blocks; reads go on as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file never blocks; reads go on as usual. Of the flags F_SETFL sets, the open above
+  // sets O_NONBLOCK alone: one call clears it (collect opens thousands of files).
+  ::fcntl(fd, F_SETFL, 0);
   return file;
 }
 

@@ -144,7 +144,8 @@ std::string expanded(View bytes) {
 // typed text stand one after another with their line ends between, as in the file.
 class LineWindow {
  public:
-  explicit LineWindow(ByteSource& source) : source_(source) {}
+  // Room for the lines of a few kilobytes, what most record files hold.
+  explicit LineWindow(ByteSource& source) : source_(source) { spans_.reserve(128); }
 
   // Whether line i (counted from the file's first, 0) exists; reads on until it does.
   bool has(std::size_t i) {
