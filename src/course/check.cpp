@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "course/bank_check.h"
 #include "course/command_help.h"
 #include "course/commands.h"
+#include "course/output.h"
 #include "formats/bank_files.h"
 
 namespace labdesk::course {
@@ -35,10 +37,13 @@ int checkCommand(const QStringList& arguments) {
   }
 
   const QStringList names = parser.positionalArguments();
-  if (names.isEmpty()) return checkInstalledBanks(assignmentFolders(), std::cout);
   std::vector<std::filesystem::path> files;
   for (const QString& name : names) files.emplace_back(QFile::encodeName(name).toStdString());
-  return checkBankFiles(files, std::cout);
+  // Gathered and written at once, so that a failed write is told with its reason.
+  std::ostringstream findings;
+  const int status = names.isEmpty() ? checkInstalledBanks(assignmentFolders(), findings)
+                                     : checkBankFiles(files, findings);
+  return writeOutput(std::cout, findings.str(), "check", "the findings", std::cerr) ? status : 1;
 }
 
 }  // namespace labdesk::course

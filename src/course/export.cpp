@@ -12,6 +12,7 @@
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/csv.h"
+#include "course/output.h"
 #include "formats/bank_files.h"
 
 namespace labdesk::course {
@@ -70,9 +71,9 @@ int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err
   try {
     Database db(request.database, Database::Mode::readOnly);
     const std::vector<Answer> answers = loadAnswers(db, request.assignment, request.bankFolders);
-    out << (request.shape == CsvShape::long_ ? longCsv(answers) : wideCsv(answers, err));
-    out.flush();
-    return 0;
+    const std::string csv =
+        request.shape == CsvShape::long_ ? longCsv(answers) : wideCsv(answers, err);
+    return writeOutput(out, csv, "export", "the CSV", err) ? 0 : 1;
   } catch (const std::exception& failure) {
     err << "labdesk-course export: " << failure.what() << "\n";
     return 1;

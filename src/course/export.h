@@ -18,6 +18,8 @@ struct ExportRequest {
   std::vector<std::filesystem::path> bankFolders;  // where the program would find bank files
 };
 
+// Writes the CSV to `out`; 0 done, 1 when the course record cannot be read or `out` written (the
+// reason on `err`).
 int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace labdesk::course

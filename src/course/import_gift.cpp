@@ -11,6 +11,7 @@
 #include "course/command_help.h"
 #include "course/commands.h"
 #include "course/gift_import.h"
+#include "course/output.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
@@ -78,7 +79,7 @@ int importGiftCommand(const QStringList& arguments) {
 
   const std::string bank =
       giftBankFile(assignment, fromUtf8(title.toStdString()), conversion.questions);
-  std::fwrite(bank.data(), 1, bank.size(), stdout);
+  const bool written = writeOutput(std::cout, bank, "import-gift", "the bank", std::cerr);
 
   // What the checker finds in the bank is told against the GIFT item it came from: question k
   // is the bank's line 2k + 1.
@@ -95,7 +96,9 @@ int importGiftCommand(const QStringList& arguments) {
   if (conversion.questions.empty()) {
     std::fprintf(stderr, "%s: error: no item could be converted\n", qUtf8Printable(name));
   }
-  return conversion.leftOut.empty() && !bankHasError && !conversion.questions.empty() ? 0 : 1;
+  return written && conversion.leftOut.empty() && !bankHasError && !conversion.questions.empty()
+             ? 0
+             : 1;
 }
 
 }  // namespace labdesk::course

@@ -15,6 +15,7 @@
 #include "course/answers.h"
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/output.h"
 #include "formats/bank_files.h"
 
 namespace labdesk::course {
@@ -317,9 +318,10 @@ int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& e
         return 1;
       }
     }
-    out << "wrote " << pages.size() << " pages to " << request.folder << " (open "
-        << (std::filesystem::path(request.folder) / "index.html").string() << ")\n";
-    return 0;
+    const std::string summary =
+        "wrote " + std::to_string(pages.size()) + " pages to " + request.folder + " (open " +
+        (std::filesystem::path(request.folder) / "index.html").string() + ")\n";
+    return writeOutput(out, summary, "report", "standard output", err) ? 0 : 1;
   } catch (const std::exception& failure) {
     err << "labdesk-course report: " << failure.what() << "\n";
     return 1;
