@@ -18,14 +18,16 @@ namespace labdesk::course {
 int checkCommand(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Checks assignment bank files and prints one line per problem as FILE:LINE: error|warning: "
-      "text. With no FILE, lists the folders labdesk searches, every bank file in them with the "
-      "assignments it holds and which of them an earlier file shadows, and checks each file.\n"
+      "Checks assignment bank files, and for a folder its bank files (*.txt, in name order), and "
+      "prints one line per problem as FILE:LINE: error|warning: text. With no FILE, lists the "
+      "folders labdesk searches, every bank file in them with the assignments it holds and which "
+      "of them an earlier file shadows, and checks each file.\n"
       "Exit status: 0 no errors, 1 errors found, 2 wrong usage."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Shows this help."));
   parser.addOption(help);
-  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Bank files to check."),
+  parser.addPositionalArgument(QStringLiteral("FILE"),
+                               QStringLiteral("Bank files, or folders of them, to check."),
                                QStringLiteral("[FILE...]"));
   if (!parser.parse(QStringList{QStringLiteral("labdesk-course check")} + arguments)) {
     std::fprintf(stderr, "labdesk-course check: %s\n", qUtf8Printable(parser.errorText()));
