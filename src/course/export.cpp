@@ -91,7 +91,7 @@ int exportCommand(const QStringList& arguments) {
   const QCommandLineOption csv(
       "csv", "long: one row per response or note; wide: one row per student and assignment.",
       "long|wide");
-  const QCommandLineOption assignment("assignment", "Only this assignment.", "N");
+  const QCommandLineOption assignment("assignment", "Only this assignment (1 to 100).", "N");
   const QCommandLineOption raw(
       "raw",
       "Cells as they are: no ' before a cell a spreadsheet would run as a formula (= + - @).");
@@ -118,7 +118,15 @@ int exportCommand(const QStringList& arguments) {
               << parser.positionalArguments().first().toStdString() << "\n";
     return 2;
   }
-  if (parser.isSet(assignment)) request.assignment = parser.value(assignment).toStdString();
+  if (parser.isSet(assignment)) {
+    const QString typed = parser.value(assignment);
+    if (!assignmentNumberOf(typed)) {
+      std::cerr << "labdesk-course export: " << assignmentNumberError(typed) << "\n";
+      return 2;
+    }
+    // As typed: the run headers hold it padded as the student's program padded it.
+    request.assignment = typed.toStdString();
+  }
   if (parser.isSet(raw)) request.formulas = FormulaCells::raw;
   request.database = parser.value(database).toStdString();
   request.bankFolders = assignmentFolders();

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "course/bank_check.h"
 #include "course/command_help.h"
+#include "course/command_line.h"
 #include "course/commands.h"
 #include "course/gift_import.h"
 #include "course/output.h"
@@ -51,13 +53,18 @@ int importGiftCommand(const QStringList& arguments) {
     return 0;
   }
   if (parser.positionalArguments().size() != 1) return usageError(QStringLiteral("one GIFT file"));
-  bool isNumber = false;
-  const int assignment = parser.value(assignmentOption).toInt(&isNumber);
-  if (!isNumber || assignment < 1 || assignment > 100) {
-    return usageError(QStringLiteral("--assignment takes a whole number from 1 to 100"));
+  const QString typedAssignment = parser.value(assignmentOption);
+  const std::optional<int> assignment = assignmentNumberOf(typedAssignment);
+  if (!assignment) {
+    return usageError(QString::fromStdString(assignmentNumberError(typedAssignment)));
   }
   const QString title = parser.value(titleOption).trimmed();
   if (title.isEmpty()) return usageError(QStringLiteral("--title takes the assignment's title"));
+  if (!isOneLine(title)) {
+    return usageError(QStringLiteral(
+        "--title takes one line: a line break or another control character in it would write "
+        "lines of its own into the bank"));
+  }
 
   const QString name = parser.positionalArguments().front();
   std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
@@ -78,7 +85,7 @@ int importGiftCommand(const QStringList& arguments) {
   }
 
   const std::string bank =
-      giftBankFile(assignment, fromUtf8(title.toStdString()), conversion.questions);
+      giftBankFile(*assignment, fromUtf8(title.toStdString()), conversion.questions);
   const bool written = writeOutput(std::cout, bank, "import-gift", "the bank", std::cerr);
 
   // What the checker finds in the bank is told against the GIFT item it came from: question k

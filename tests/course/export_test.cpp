@@ -1,4 +1,4 @@
-// labdesk-course export: cells a spreadsheet would run as formulas.
+// labdesk-course export: cells a spreadsheet would run as formulas, and the assignment option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,8 +56,7 @@ class ExportCommand : public testing::CourseProgramTest, public ::testing::Test 
       classFiles.next(w);
       classFiles.respond(w, u"10:02:00", u"-0.5");
     });
-    const testing::ProgramRun collected =
-        run({"collect", "--db", "course.sqlite", classFiles.folder()});
+    const testing::ProgramRun collected = run({"collect", "--db", "course.sqlite", classFiles.folder()});
     EXPECT_EQ(collected.status, 0) << collected.err;
   }
 
@@ -79,8 +78,7 @@ TEST_F(ExportCommand, GuardsFormulaCellsUnlessRawAndLeavesTheRestAsItWas) {
       << guarded.out;
   EXPECT_NE(guarded.out.find(",-0.5\r\nAnn Lee,"), std::string::npos) << guarded.out;
 
-  const testing::ProgramRun raw =
-      run({"export", "--csv", "long", "--raw", "--db", "course.sqlite"});
+  const testing::ProgramRun raw = run({"export", "--csv", "long", "--raw", "--db", "course.sqlite"});
   ASSERT_EQ(raw.status, 0) << raw.err;
   EXPECT_TRUE(raw.out.starts_with(header + "@Eve,EV,001,1,response,")) << raw.out;
   EXPECT_NE(raw.out.find("," + rawEve + "\r\n@Eve,EV,001,2,response,"), std::string::npos);
@@ -89,6 +87,37 @@ TEST_F(ExportCommand, GuardsFormulaCellsUnlessRawAndLeavesTheRestAsItWas) {
   ASSERT_EQ(wide.status, 0) << wide.err;
   EXPECT_NE(wide.out.find("\r\n'@Eve,EV,001," + guardedEve + ",-0.5,\r\n"), std::string::npos)
       << wide.out;
+}
+
+TEST_F(ExportCommand, TakesAnAssignmentAsTheStudentsProgramDoes) {
+  const testing::ProgramRun all = run({"export", "--csv", "long", "--db", "course.sqlite"});
+  struct Case {
+    std::string typed;
+    int status;
+  };
+  const Case cases[] = {{"1", 0},  {"001", 0}, {"7", 0},   {"100", 0},  {"abc", 2},
+                        {"0", 2},  {"-1", 2},  {"101", 2}, {"0001", 2}, {"1.0", 2},
+                        {" 1", 2}, {"", 2},    {"1\n2", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const testing::ProgramRun ran =
+        run({"export", "--csv", "long", "--assignment=" + c.typed, "--db", "course.sqlite"});
+    EXPECT_EQ(ran.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(ran.err, "");
+      EXPECT_EQ(ran.out.size() == all.out.size(), c.typed == "1" || c.typed == "001");
+    } else {
+      std::string shown = c.typed;
+      if (const std::size_t at = shown.find('\n'); at != std::string::npos) {
+        shown.replace(at, 1, "\\u000a");
+      }
+      EXPECT_EQ(ran.err,
+                "labdesk-course export: --assignment takes a whole number from 1 to "
+                "100, not \"" +
+                    shown + "\"\n");
+      EXPECT_EQ(ran.out, "");
+    }
+  }
 }
 
 }  // namespace
