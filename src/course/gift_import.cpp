@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "formats/bank_files.h"
+#include "formats/bank_lines.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
@@ -206,6 +207,49 @@ std::string giftBankFile(int assignment, std::u16string_view title,
   for (const GiftQuestion& question : questions) bank += "\n" + toUtf8(question.text) + "\n";
   bank += "\n";
   return bank;
+}
+
+bool GiftImport::succeeded() const {
+  return conversion.encodingError.empty() && conversion.leftOut.empty() &&
+         !conversion.questions.empty() &&
+         std::none_of(bankIssues.begin(), bankIssues.end(),
+                      [](const GiftBankIssue& found) { return found.issue.error; });
+}
+
+GiftImport importGift(std::string_view bytes, int assignment, std::u16string_view title) {
+  GiftImport result{convertGift(bytes), {}, {}};
+  if (!result.conversion.encodingError.empty()) return result;
+
+  const std::u16string number = paddedAssignmentNumber(fromUtf8(std::to_string(assignment)));
+  const std::u16string stop = stopNumberOf(number);
+  std::vector<GiftQuestion>& questions = result.conversion.questions;
+  std::vector<GiftLeftOut>& leftOut = result.conversion.leftOut;
+  std::erase_if(questions, [&](const GiftQuestion& question) {
+    if (isRoutineLine(question.text)) {
+      leftOut.push_back({question.line,
+                         "the text would be a routine line (\"`routine\"), which labdesk runs "
+                         "instead of asking it"});
+    } else if (isStopLine(question.text, stop)) {
+      leftOut.push_back({question.line, "the text begins with " + toUtf8(stop) +
+                                            ", where a student's run of assignment " +
+                                            toUtf8(number) + " stops"});
+    } else {
+      return false;
+    }
+    return true;
+  });
+  std::stable_sort(leftOut.begin(), leftOut.end(),
+                   [](const GiftLeftOut& a, const GiftLeftOut& b) { return a.line < b.line; });
+
+  result.bank = giftBankFile(assignment, title, questions);
+  // Question k is the bank's line 2k + 1.
+  for (BankIssue& issue : checkBank(result.bank)) {
+    const std::size_t question =
+        issue.line >= 3 && issue.line % 2 == 1 ? (issue.line - 3) / 2 : questions.size();
+    const std::size_t giftLine = question < questions.size() ? questions[question].line : 0;
+    result.bankIssues.push_back({giftLine, std::move(issue)});
+  }
+  return result;
 }
 
 }  // namespace labdesk::course
