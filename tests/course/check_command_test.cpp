@@ -1,5 +1,6 @@
 // labdesk-course check on what is no bank file: a folder, a FIFO, a missing file. Each is told by
-// name and the others are still checked; nothing aborts and nothing waits.
+// name and the others are still checked; nothing aborts and nothing waits. And a bank's control
+// characters reach the terminal as their codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,8 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   writeFile(at("banks/sub/c.txt"), "broken\n");
   ASSERT_EQ(::mkfifo(at("banks/fifo.txt").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
+  // A heading that would clear the instructor's terminal were it printed as it is.
+  writeFile(at("escape.txt"), "001.\x1b[2J  Title\n\nq?\n");
 
   const std::string a =
       "banks/a.txt:1: warning: blanks at the end of the heading; the record files keep them as "
@@ -46,6 +49,12 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
        1},
       {{"/dev/zero"}, "/dev/zero: error: cannot be read: it is not a regular file\n", 1},
       {{"missing.txt"}, "missing.txt: error: cannot be read: No such file or directory\n", 1},
+      {{"escape.txt"},
+       "escape.txt:1: error: control character U+001B in the line; it would break the line in "
+       "the record files\n"
+       "escape.txt:1: error: the heading \"001.<U+001B>[2J  Title\" is not three digits, a period "
+       "and two blanks before its title, as in \"001.  Part D\"\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
