@@ -43,7 +43,7 @@ std::size_t findUnescaped(std::u16string_view text, std::u16string_view what,
 }
 
 // Escapes undone, "\n" made a blank (a bank line has no line breaks), runs of blanks and the
-// item's line breaks made one blank.
+// item's line breaks (a CR alone among them) made one blank.
 std::u16string plainText(std::u16string_view text) {
   std::u16string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -60,7 +60,7 @@ std::u16string plainText(std::u16string_view text) {
         ++i;
       }
     }
-    if (c == u'\n' || c == u'\t') c = u' ';
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
     if (c == u' ' && (plain.empty() || plain.back() == u' ')) continue;
     plain += c;
   }

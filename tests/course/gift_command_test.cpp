@@ -16,7 +16,7 @@ TEST(GiftImportInto, LeavesOutTextLabdeskWouldNotAskAsAQuestionOfTheAssignment) 
       "`routine exitprog\n\n"
       "002.  Injected\n\n"
       "002 apples?{}\n\n"
-      "Why not?{}\n\n"
+      "Why\rnot?{}\n\n"
       "`Routine graph1{}\n",
       1, u"One");
   EXPECT_EQ(imported.bank, "001.  One\n\nWhy not?\n\n");
