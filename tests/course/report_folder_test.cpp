@@ -39,14 +39,17 @@ class ReportFolderTest : public testing::CourseProgramTest, public ::testing::Te
 };
 
 TEST_F(ReportFolderTest, NeverWritesThroughALink) {
+  const auto refused = [&](const std::string& folder, const std::string& err) {
+    const testing::ProgramRun ran = run({"report", folder, "--db", "two.sqlite"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "labdesk-course report: " + err + "\n");
+  };
   // A link in the place of a page, in a folder no report wrote: refused, nothing written.
   fs::create_directories(at("report"));
   fs::create_symlink("../victim.txt", at("report/index.html"));
-  const testing::ProgramRun refused = run({"report", "report", "--db", "two.sqlite"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "labdesk-course report: report: index.html is in the folder but not among the pages "
-            "an earlier report listed in its index.html; move it away or choose another folder\n");
+  refused("report",
+          "report: index.html is in the folder but not among the pages an earlier report listed "
+          "in its index.html; move it away or choose another folder");
   EXPECT_EQ(filesIn("report"), std::vector<std::string>{"index.html"});
 
   // A link put in the place of one of the report's own pages is replaced, not followed.
@@ -61,11 +64,9 @@ TEST_F(ReportFolderTest, NeverWritesThroughALink) {
 
   // The folder itself a link: the report would land wherever it points.
   fs::create_directory_symlink("report", at("linked"));
-  const testing::ProgramRun linked = run({"report", "linked/", "--db", "two.sqlite"});
-  EXPECT_EQ(linked.status, 1);
-  EXPECT_EQ(linked.err,
-            "labdesk-course report: cannot write the report into linked/: it is a symbolic link; "
-            "name the folder it points to\n");
+  refused("linked/",
+          "cannot write the report into linked/: it is a symbolic link; name the folder it points "
+          "to");
 
   EXPECT_EQ(contentOf(at("victim.txt")), "keep me\n");
 }
