@@ -33,7 +33,8 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nlabdesk-course COMMAND --help shows a command's options.\n");
 }
 
-// The last check of standard output, for what no command saw fail: the flush and the close.
+// The last check of standard output: a command that failed has said why, but one that did its
+// work may still lose what it wrote at the last flush or at the close.
 int closingOutput(int status, const QString& command) {
   std::string why;
   if (labdesk::course::closeStandardOutput(why) || status != 0) return status;
