@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const labdesk::BankFileReading reading = labdesk::parseBankFile(imported.bank);
     const std::u16string number = labdesk::fromUtf8(std::to_string(assignment));
-    if (reading.problem ||
-        labdesk::questionLinesOf(reading.lines, labdesk::paddedAssignmentNumber(number)) !=
-            questions) {
+    if (reading.problem || labdesk::questionLinesOf(reading.lines, labdesk::paddedAssignmentNumber(
+                                                                       number)) != questions) {
       __builtin_trap();
     }
   }

@@ -56,7 +56,8 @@ class ExportCommand : public testing::CourseProgramTest, public ::testing::Test 
       classFiles.next(w);
       classFiles.respond(w, u"10:02:00", u"-0.5");
     });
-    const testing::ProgramRun collected = run({"collect", "--db", "course.sqlite", classFiles.folder()});
+    const testing::ProgramRun collected =
+        run({"collect", "--db", "course.sqlite", classFiles.folder()});
     EXPECT_EQ(collected.status, 0) << collected.err;
   }
 
@@ -78,7 +79,8 @@ TEST_F(ExportCommand, GuardsFormulaCellsUnlessRawAndLeavesTheRestAsItWas) {
       << guarded.out;
   EXPECT_NE(guarded.out.find(",-0.5\r\nAnn Lee,"), std::string::npos) << guarded.out;
 
-  const testing::ProgramRun raw = run({"export", "--csv", "long", "--raw", "--db", "course.sqlite"});
+  const testing::ProgramRun raw =
+      run({"export", "--csv", "long", "--raw", "--db", "course.sqlite"});
   ASSERT_EQ(raw.status, 0) << raw.err;
   EXPECT_TRUE(raw.out.starts_with(header + "@Eve,EV,001,1,response,")) << raw.out;
   EXPECT_NE(raw.out.find("," + rawEve + "\r\n@Eve,EV,001,2,response,"), std::string::npos);

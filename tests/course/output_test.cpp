@@ -16,7 +16,8 @@ TEST_F(FullDisk, EveryCommandThatWritesStandardOutputFailsWithTheReason) {
   testing::ClassFiles classFiles;
   writeFile(at("bank.txt"), "001.  One\n\nq?\n\n003.  Three\n\nq?\n");
   writeFile(at("items.gift"), "Why?{}\n");
-  const testing::ProgramRun collected = run({"collect", "--db", "course.sqlite", classFiles.folder()});
+  const testing::ProgramRun collected =
+      run({"collect", "--db", "course.sqlite", classFiles.folder()});
   ASSERT_EQ(collected.status, 0) << collected.err;
 
   struct Case {
