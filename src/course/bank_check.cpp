@@ -2,14 +2,11 @@
 #include "course/bank_check.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <system_error>
 
+#include "course/input_files.h"
 #include "formats/bank_files.h"
 #include "runtime/text.h"
 
@@ -18,27 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FileBytes {
-  std::string bytes;
-  std::optional<std::string> error;
-};
-
-FileBytes readWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {{}, std::strerror(errno != 0 ? errno : ENOENT)};
-  FileBytes read{std::string(std::istreambuf_iterator<char>(in), {}), std::nullopt};
-  if (in.bad()) read.error = "it cannot be read to its end";
-  return read;
-}
+// A bank holds 5000 lines; this leaves them thousands of characters each and bounds the memory a
+// file given by mistake (an archive, a device's image) can take.
+constexpr std::size_t kBankFileLimit = 16 << 20;
 
 // Checks one file and prints its issues; true when it has an error.
 bool checkOneFile(const fs::path& file, std::ostream& out) {
-  const FileBytes read = readWhole(file);
-  if (read.error) {
-    out << file.string() << ": error: cannot be read: " << *read.error << '\n';
+  std::string why;
+  const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
+  if (!bytes) {
+    out << file.string() << ": error: cannot be read: " << why << '\n';
     return true;
   }
-  const std::vector<BankIssue> issues = checkBank(read.bytes);
+  const std::vector<BankIssue> issues = checkBank(*bytes);
   printIssues(out, file.string(), issues);
   return std::any_of(issues.begin(), issues.end(), [](const BankIssue& i) { return i.error; });
 }
@@ -52,9 +41,18 @@ void printIssues(std::ostream& out, std::string_view name, const std::vector<Ban
   }
 }
 
-int checkBankFiles(const std::vector<fs::path>& files, std::ostream& out) {
+int checkBankFiles(const std::vector<fs::path>& paths, std::ostream& out) {
   bool anyError = false;
-  for (const fs::path& file : files) anyError = checkOneFile(file, out) || anyError;
+  for (const fs::path& path : paths) {
+    std::error_code error;
+    if (!fs::is_directory(path, error)) {
+      anyError = checkOneFile(path, out) || anyError;
+      continue;
+    }
+    const std::vector<fs::path> files = bankFilesIn({path});
+    if (files.empty()) out << path.string() << ": warning: the folder holds no bank file (*.txt)\n";
+    for (const fs::path& file : files) anyError = checkOneFile(file, out) || anyError;
+  }
   return anyError ? 1 : 0;
 }
 
@@ -83,7 +81,12 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
   const std::vector<fs::path> files = bankFilesIn(folders);
   if (files.empty()) out << "No bank files.\n";
   for (const fs::path& file : files) {
-    const BankFileReading reading = readBankFile(file);
+    // Read as the checker reads it, which never blocks on what is no regular file.
+    std::string why;
+    const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
+    const BankFileReading reading =
+        bytes ? parseBankFile(*bytes)
+              : BankFileReading{{}, BankFileProblem{0, "it cannot be read: " + why}};
     out << file.string();
     if (reading.problem) {
       out << "  (not used: ";

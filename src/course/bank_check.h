@@ -16,8 +16,10 @@ namespace labdesk::course {
 // Prints the issues as "NAME:LINE: error|warning: text", one a line.
 void printIssues(std::ostream& out, std::string_view name, const std::vector<BankIssue>& issues);
 
-// Checks the files; returns 1 when any has an error or cannot be read, otherwise 0.
-int checkBankFiles(const std::vector<std::filesystem::path>& files, std::ostream& out);
+// Checks the files, and for a folder its bank files as labdesk would read them (*.txt, in name
+// order). Only regular files are read: anything else, or a file that cannot be read, is an error
+// naming it. Returns 1 when any has an error or cannot be read, otherwise 0.
+int checkBankFiles(const std::vector<std::filesystem::path>& paths, std::ostream& out);
 
 // Lists the folders searched and every bank file in them with the assignments it holds and
 // which of them an earlier file shadows, then the built-in bank's, then checks each file.

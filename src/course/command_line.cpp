@@ -1,12 +1,21 @@
 // Reading a command's options.
 #include "course/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "course/command_help.h"
 #include "course/course_store.h"
 
 namespace labdesk::course {
+namespace {
+
+bool breaksLine(QChar c) {
+  return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+         c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
 
 std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* command,
                                     const char* usage, const QStringList& arguments) {
@@ -27,6 +36,31 @@ QCommandLineOption databaseOption() {
       QStringLiteral("db"), QStringLiteral("The course record (default labdesk-course.sqlite)."),
       QStringLiteral("FILE"),
       QString::fromUtf8(kDefaultDatabase.data(), static_cast<qsizetype>(kDefaultDatabase.size())));
+}
+
+std::optional<int> assignmentNumberOf(const QString& typed) {
+  if (typed.isEmpty() || typed.size() > 3) return std::nullopt;
+  int number = 0;
+  for (const QChar c : typed) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    number = number * 10 + (c.unicode() - u'0');
+  }
+  if (number < 1 || number > 100) return std::nullopt;
+  return number;
+}
+
+std::string assignmentNumberError(const QString& typed) {
+  // Shown as typed, but for what would break the message's line, shown as its code.
+  QString shown;
+  for (const QChar c : typed) {
+    shown += breaksLine(c) ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                           : QString(c);
+  }
+  return "--assignment takes a whole number from 1 to 100, not \"" + shown.toStdString() + "\"";
+}
+
+bool isOneLine(const QString& text) {
+  return std::none_of(text.begin(), text.end(), breaksLine);
 }
 
 }  // namespace labdesk::course

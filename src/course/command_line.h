@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 namespace labdesk::course {
 
@@ -15,5 +16,16 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* comm
 
 // The --db option every command shares.
 QCommandLineOption databaseOption();
+
+// An assignment number as the student's program takes one: a whole number from 1 to 100 in at
+// most three digits ("7", "07", "007"); nothing for anything else ("abc", "0", "-1", "101",
+// "0007", " 7").
+std::optional<int> assignmentNumberOf(const QString& typed);
+// The usage error for a value that is not one, naming the value.
+std::string assignmentNumberError(const QString& typed);
+
+// A title that is one line: no line break and no other control character, which would write
+// lines of their own into a bank.
+bool isOneLine(const QString& text);
 
 }  // namespace labdesk::course

@@ -2,17 +2,59 @@
 #include "course/csv.h"
 
 namespace labdesk::course {
+namespace {
 
-void appendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A sign, digits with at most one decimal point, and an exponent: what a spreadsheet reads as a
+// number, not a formula.
+bool isPlainNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i - from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+bool mayBeTakenForFormula(std::string_view field) {
+  return !field.empty() &&
+         std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos &&
+         !isPlainNumber(field);
+}
+
+}  // namespace
+
+void appendCsvRecord(std::string& out, const std::vector<std::string>& fields,
+                     FormulaCells formulas) {
   bool first = true;
   for (const std::string& field : fields) {
     if (!first) out += ',';
     first = false;
+    const std::string_view guard =
+        formulas == FormulaCells::guarded && mayBeTakenForFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
+      out += guard;
       out += field;
       continue;
     }
     out += '"';
+    out += guard;
     for (const char c : field) {
       if (c == '"') out += '"';
       out += c;

@@ -8,8 +8,15 @@
 
 namespace labdesk::course {
 
+// How a cell that a spreadsheet would take for a formula is written. A spreadsheet's CSV import
+// runs a cell that begins with = + - @ (some skip a tab or a CR before them), so a student's
+// answer "=HYPERLINK(...)" would become a live link in the instructor's sheet. Guarded, such a
+// cell gets a leading ', which spreadsheets show as text; plain numbers ("-0.5") stay numbers.
+enum class FormulaCells { guarded, raw };
+
 // Appends one record (UTF-8 fields) and its CR LF.
-void appendCsvRecord(std::string& out, const std::vector<std::string>& fields);
+void appendCsvRecord(std::string& out, const std::vector<std::string>& fields,
+                     FormulaCells formulas = FormulaCells::guarded);
 
 struct CsvRecord {
   std::vector<std::string> fields;

@@ -12,24 +12,27 @@
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/csv.h"
+#include "course/output.h"
 #include "formats/bank_files.h"
 
 namespace labdesk::course {
 namespace {
 
-std::string longCsv(const std::vector<Answer>& answers) {
+std::string longCsv(const std::vector<Answer>& answers, FormulaCells formulas) {
   std::string csv;
   appendCsvRecord(csv, {"name", "initials", "assignment", "question", "kind", "date", "time",
                         "question_text", "text"});
   for (const Answer& a : answers) {
-    appendCsvRecord(csv, {a.name, a.initials, a.assignment,
-                          a.question ? questionLabel(*a.question) : std::string(), a.kind, a.date,
-                          a.time, a.questionText, a.text});
+    appendCsvRecord(
+        csv,
+        {a.name, a.initials, a.assignment, a.question ? questionLabel(*a.question) : std::string(),
+         a.kind, a.date, a.time, a.questionText, a.text},
+        formulas);
   }
   return csv;
 }
 
-std::string wideCsv(const std::vector<Answer>& answers, std::ostream& err) {
+std::string wideCsv(const std::vector<Answer>& answers, FormulaCells formulas, std::ostream& err) {
   using Student = std::tuple<std::string, std::string, std::string>;  // name, initials, assignment
   std::map<Student, std::map<double, const Answer*>> latest;
   std::set<double> questions;
@@ -59,7 +62,7 @@ std::string wideCsv(const std::vector<Answer>& answers, std::ostream& err) {
       const auto found = byQuestion.find(question);
       row.push_back(found == byQuestion.end() ? std::string() : found->second->text);
     }
-    appendCsvRecord(csv, row);
+    appendCsvRecord(csv, row, formulas);
   }
   return csv;
 }
@@ -70,9 +73,10 @@ int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err
   try {
     Database db(request.database, Database::Mode::readOnly);
     const std::vector<Answer> answers = loadAnswers(db, request.assignment, request.bankFolders);
-    out << (request.shape == CsvShape::long_ ? longCsv(answers) : wideCsv(answers, err));
-    out.flush();
-    return 0;
+    const std::string csv = request.shape == CsvShape::long_
+                                ? longCsv(answers, request.formulas)
+                                : wideCsv(answers, request.formulas, err);
+    return writeOutput(out, csv, "export", "the CSV", err) ? 0 : 1;
   } catch (const std::exception& failure) {
     err << "labdesk-course export: " << failure.what() << "\n";
     return 1;
@@ -87,11 +91,15 @@ int exportCommand(const QStringList& arguments) {
   const QCommandLineOption csv(
       "csv", "long: one row per response or note; wide: one row per student and assignment.",
       "long|wide");
-  const QCommandLineOption assignment("assignment", "Only this assignment.", "N");
+  const QCommandLineOption assignment("assignment", "Only this assignment (1 to 100).", "N");
+  const QCommandLineOption raw(
+      "raw",
+      "Cells as they are: no ' before a cell a spreadsheet would run as a formula (= + - @).");
   const QCommandLineOption database = databaseOption();
-  parser.addOptions({csv, assignment, database});
+  parser.addOptions({csv, assignment, raw, database});
   if (const std::optional<int> status = parseCommandLine(
-          parser, "export", "labdesk-course export --csv long|wide [--assignment N] [--db FILE]",
+          parser, "export",
+          "labdesk-course export --csv long|wide [--assignment N] [--raw] [--db FILE]",
           arguments)) {
     return *status;
   }
@@ -110,7 +118,16 @@ int exportCommand(const QStringList& arguments) {
               << parser.positionalArguments().first().toStdString() << "\n";
     return 2;
   }
-  if (parser.isSet(assignment)) request.assignment = parser.value(assignment).toStdString();
+  if (parser.isSet(assignment)) {
+    const QString typed = parser.value(assignment);
+    if (!assignmentNumberOf(typed)) {
+      std::cerr << "labdesk-course export: " << assignmentNumberError(typed) << "\n";
+      return 2;
+    }
+    // As typed: the run headers hold it padded as the student's program padded it.
+    request.assignment = typed.toStdString();
+  }
+  if (parser.isSet(raw)) request.formulas = FormulaCells::raw;
   request.database = parser.value(database).toStdString();
   request.bankFolders = assignmentFolders();
   return exportCsv(request, std::cout, std::cerr);

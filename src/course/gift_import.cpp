@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "formats/bank_files.h"
+#include "formats/bank_lines.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
@@ -42,7 +43,7 @@ std::size_t findUnescaped(std::u16string_view text, std::u16string_view what,
 }
 
 // Escapes undone, "\n" made a blank (a bank line has no line breaks), runs of blanks and the
-// item's line breaks made one blank.
+// item's line breaks (a CR alone among them) made one blank.
 std::u16string plainText(std::u16string_view text) {
   std::u16string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -59,7 +60,7 @@ std::u16string plainText(std::u16string_view text) {
         ++i;
       }
     }
-    if (c == u'\n' || c == u'\t') c = u' ';
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
     if (c == u' ' && (plain.empty() || plain.back() == u' ')) continue;
     plain += c;
   }
@@ -206,6 +207,49 @@ std::string giftBankFile(int assignment, std::u16string_view title,
   for (const GiftQuestion& question : questions) bank += "\n" + toUtf8(question.text) + "\n";
   bank += "\n";
   return bank;
+}
+
+bool GiftImport::succeeded() const {
+  return conversion.encodingError.empty() && conversion.leftOut.empty() &&
+         !conversion.questions.empty() &&
+         std::none_of(bankIssues.begin(), bankIssues.end(),
+                      [](const GiftBankIssue& found) { return found.issue.error; });
+}
+
+GiftImport importGift(std::string_view bytes, int assignment, std::u16string_view title) {
+  GiftImport result{convertGift(bytes), {}, {}};
+  if (!result.conversion.encodingError.empty()) return result;
+
+  const std::u16string number = paddedAssignmentNumber(fromUtf8(std::to_string(assignment)));
+  const std::u16string stop = stopNumberOf(number);
+  std::vector<GiftQuestion>& questions = result.conversion.questions;
+  std::vector<GiftLeftOut>& leftOut = result.conversion.leftOut;
+  std::erase_if(questions, [&](const GiftQuestion& question) {
+    if (isRoutineLine(question.text)) {
+      leftOut.push_back({question.line,
+                         "the text would be a routine line (\"`routine\"), which labdesk runs "
+                         "instead of asking it"});
+    } else if (isStopLine(question.text, stop)) {
+      leftOut.push_back({question.line, "the text begins with " + toUtf8(stop) +
+                                            ", where a student's run of assignment " +
+                                            toUtf8(number) + " stops"});
+    } else {
+      return false;
+    }
+    return true;
+  });
+  std::stable_sort(leftOut.begin(), leftOut.end(),
+                   [](const GiftLeftOut& a, const GiftLeftOut& b) { return a.line < b.line; });
+
+  result.bank = giftBankFile(assignment, title, questions);
+  // Question k is the bank's line 2k + 1.
+  for (BankIssue& issue : checkBank(result.bank)) {
+    const std::size_t question =
+        issue.line >= 3 && issue.line % 2 == 1 ? (issue.line - 3) / 2 : questions.size();
+    const std::size_t giftLine = question < questions.size() ? questions[question].line : 0;
+    result.bankIssues.push_back({giftLine, std::move(issue)});
+  }
+  return result;
 }
 
 }  // namespace labdesk::course

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bank_rules.h"
+
 namespace labdesk::course {
 
 struct GiftQuestion {
@@ -34,5 +36,27 @@ GiftConversion convertGift(std::string_view bytes);
 // an empty line before it, and a last empty line, as the built-in bank is written. UTF-8, LF.
 std::string giftBankFile(int assignment, std::u16string_view title,
                          const std::vector<GiftQuestion>& questions);
+
+// What the checker finds in an imported bank, told against the GIFT line of the question it is
+// about (0: the heading, made from the title).
+struct GiftBankIssue {
+  std::size_t giftLine;
+  BankIssue issue;
+};
+
+struct GiftImport {
+  GiftConversion conversion;  // the questions the bank asks; what was left out, and why
+  std::string bank;           // empty when the file is not UTF-8
+  std::vector<GiftBankIssue> bankIssues;
+
+  // Every item converted into a bank without an error.
+  bool succeeded() const;
+};
+
+// A GIFT file's bytes as the bank file of an assignment (1 to 100, with a title of one line),
+// checked. A question whose text labdesk would not ask as written is left out: a routine line,
+// which labdesk runs, and a line beginning with the next assignment's number, where a student's
+// run of this one stops.
+GiftImport importGift(std::string_view bytes, int assignment, std::u16string_view title);
 
 }  // namespace labdesk::course

@@ -2,18 +2,25 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 
-#include "course/bank_check.h"
 #include "course/command_help.h"
+#include "course/command_line.h"
 #include "course/commands.h"
 #include "course/gift_import.h"
+#include "course/input_files.h"
+#include "course/output.h"
 #include "runtime/text.h"
 
 namespace labdesk::course {
+namespace {
+
+// Far beyond a bank's 5000 questions, well within memory.
+constexpr std::size_t kGiftFileLimit = 16 << 20;
+
+}  // namespace
 
 int importGiftCommand(const QStringList& arguments) {
   QCommandLineParser parser;
@@ -50,22 +57,30 @@ int importGiftCommand(const QStringList& arguments) {
     return 0;
   }
   if (parser.positionalArguments().size() != 1) return usageError(QStringLiteral("one GIFT file"));
-  bool isNumber = false;
-  const int assignment = parser.value(assignmentOption).toInt(&isNumber);
-  if (!isNumber || assignment < 1 || assignment > 100) {
-    return usageError(QStringLiteral("--assignment takes a whole number from 1 to 100"));
+  const QString typedAssignment = parser.value(assignmentOption);
+  const std::optional<int> assignment = assignmentNumberOf(typedAssignment);
+  if (!assignment) {
+    return usageError(QString::fromStdString(assignmentNumberError(typedAssignment)));
   }
   const QString title = parser.value(titleOption).trimmed();
   if (title.isEmpty()) return usageError(QStringLiteral("--title takes the assignment's title"));
+  if (!isOneLine(title)) {
+    return usageError(QStringLiteral(
+        "--title takes one line: a line break or another control character in it would write "
+        "lines of its own into the bank"));
+  }
 
   const QString name = parser.positionalArguments().front();
-  std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "labdesk-course import-gift: %s cannot be read\n", qUtf8Printable(name));
+  std::string why;
+  const std::optional<std::string> bytes =
+      readInputFile(QFile::encodeName(name).toStdString(), kGiftFileLimit, why);
+  if (!bytes) {
+    std::fprintf(stderr, "labdesk-course import-gift: %s cannot be read: %s\n",
+                 qUtf8Printable(name), why.c_str());
     return 2;
   }
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  const GiftConversion conversion = convertGift(bytes);
+  const GiftImport imported = importGift(*bytes, *assignment, fromUtf8(title.toStdString()));
+  const GiftConversion& conversion = imported.conversion;
   if (!conversion.encodingError.empty()) {
     std::fprintf(stderr, "%s: error: %s; save it as UTF-8\n", qUtf8Printable(name),
                  conversion.encodingError.c_str());
@@ -75,27 +90,17 @@ int importGiftCommand(const QStringList& arguments) {
     std::fprintf(stderr, "%s:%zu: error: left out: %s\n", qUtf8Printable(name), item.line,
                  item.reason.c_str());
   }
-
-  const std::string bank =
-      giftBankFile(assignment, fromUtf8(title.toStdString()), conversion.questions);
-  std::fwrite(bank.data(), 1, bank.size(), stdout);
-
-  // What the checker finds in the bank is told against the GIFT item it came from: question k
-  // is the bank's line 2k + 1.
-  bool bankHasError = false;
-  for (const BankIssue& issue : checkBank(bank)) {
-    bankHasError = bankHasError || issue.error;
-    std::string where = "--title";
-    if (issue.line >= 3 && issue.line % 2 == 1) {
-      where = std::to_string(conversion.questions[(issue.line - 3) / 2].line);
-    }
+  const bool written = writeOutput(std::cout, imported.bank, "import-gift", "the bank", std::cerr);
+  for (const GiftBankIssue& found : imported.bankIssues) {
+    const std::string where =
+        found.giftLine == 0 ? std::string("--title") : std::to_string(found.giftLine);
     std::fprintf(stderr, "%s:%s: %s: in the bank: %s\n", qUtf8Printable(name), where.c_str(),
-                 issue.error ? "error" : "warning", issue.text.c_str());
+                 found.issue.error ? "error" : "warning", found.issue.text.c_str());
   }
   if (conversion.questions.empty()) {
     std::fprintf(stderr, "%s: error: no item could be converted\n", qUtf8Printable(name));
   }
-  return conversion.leftOut.empty() && !bankHasError && !conversion.questions.empty() ? 0 : 1;
+  return written && imported.succeeded() ? 0 : 1;
 }
 
 }  // namespace labdesk::course

@@ -22,11 +22,16 @@ long InputFile::read(char* into, std::size_t size) {
   return got;
 }
 
-std::optional<InputFile> openInputFile(const std::string& path, std::string& why) {
+namespace {
+
+std::optional<InputFile> openInputFileAt(int folder, const std::string& path, int flags,
+                                         std::string& why) {
   // O_NONBLOCK: a FIFO in the file's place must not hold the open until a writer comes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd =
+      ::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
   if (fd < 0) {
-    why = std::strerror(errno);
+    why = errno == ELOOP && (flags & O_NOFOLLOW) != 0 ? "it is a symbolic link"
+                                                      : std::strerror(errno);
     return std::nullopt;
   }
   InputFile file(fd);
@@ -43,6 +48,16 @@ std::optional<InputFile> openInputFile(const std::string& path, std::string& why
   // sets O_NONBLOCK alone: one call clears it (collect opens thousands of files).
   ::fcntl(fd, F_SETFL, 0);
   return file;
+}
+
+}  // namespace
+
+std::optional<InputFile> openInputFile(const std::string& path, std::string& why) {
+  return openInputFileAt(AT_FDCWD, path, 0, why);
+}
+
+std::optional<InputFile> openInputFileIn(int folder, const std::string& name, std::string& why) {
+  return openInputFileAt(folder, name, O_NOFOLLOW, why);
 }
 
 std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,

@@ -36,4 +36,8 @@ std::optional<InputFile> openInputFile(const std::string& path, std::string& why
 std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
                                          std::string& why);
 
+// As openInputFile, for the file `name` in the folder open as `folder`; a symbolic link there is
+// refused ("it is a symbolic link"), not followed.
+std::optional<InputFile> openInputFileIn(int folder, const std::string& name, std::string& why);
+
 }  // namespace labdesk::course

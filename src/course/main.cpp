@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "course/commands.h"
+#include "course/output.h"
 
 namespace {
 
@@ -31,9 +33,20 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nlabdesk-course COMMAND --help shows a command's options.\n");
 }
 
+// The last check of standard output: a command that failed has said why, but one that did its
+// work may still lose what it wrote at the last flush or at the close.
+int closingOutput(int status, const QString& command) {
+  std::string why;
+  if (labdesk::course::closeStandardOutput(why) || status != 0) return status;
+  std::fprintf(stderr, "labdesk-course%s%s: cannot write standard output: %s\n",
+               command.isEmpty() ? "" : " ", qUtf8Printable(command), why.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  labdesk::course::holdStandardStreams();
   QCoreApplication application(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("labdesk-course"));
   QCoreApplication::setApplicationVersion(QStringLiteral(LABDESK_VERSION));
@@ -46,14 +59,16 @@ int main(int argc, char* argv[]) {
   const QString name = arguments.at(1);
   if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
     printUsage(stdout);
-    return 0;
+    return closingOutput(0, {});
   }
   if (name == QLatin1String("--version")) {
     std::printf("labdesk-course %s\n", LABDESK_VERSION);
-    return 0;
+    return closingOutput(0, {});
   }
   for (const CommandEntry& command : kCommands) {
-    if (name == QLatin1String(command.name)) return command.run(arguments.mid(2));
+    if (name == QLatin1String(command.name)) {
+      return closingOutput(command.run(arguments.mid(2)), name);
+    }
   }
   std::fprintf(stderr, "labdesk-course: unknown command '%s'\n\n", qUtf8Printable(name));
   printUsage(stderr);

@@ -3,7 +3,6 @@
 #include "course/report.h"
 
 #include <QCommandLineParser>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +14,8 @@
 #include "course/answers.h"
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/output.h"
+#include "course/report_folder.h"
 #include "formats/bank_files.h"
 
 namespace labdesk::course {
@@ -153,7 +154,7 @@ class Report {
 
   std::map<std::string, std::string> pages() const {
     std::map<std::string, std::string> files;
-    files["index.html"] = index();
+    files[kReportIndex] = index();
     for (const auto& [name, assignment] : assignments_) {
       for (const auto& [key, question] : assignment.questions) {
         files[question.file] = questionPage(name, question);
@@ -297,29 +298,27 @@ int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& e
   try {
     Database db(request.database, Database::Mode::readOnly);
     const std::vector<Answer> answers = loadAnswers(db, std::nullopt, request.bankFolders);
-    std::error_code error;
-    std::filesystem::create_directories(request.folder, error);
-    if (error) {
-      err << "labdesk-course report: cannot make " << request.folder << ": " << error.message()
+    std::string why;
+    std::optional<ReportFolder> folder = ReportFolder::open(request.folder, why);
+    if (!folder) {
+      err << "labdesk-course report: cannot write the report into " << request.folder << ": " << why
           << "\n";
       return 1;
     }
     const std::map<std::string, std::string> pages = Report(answers).pages();
-    for (const auto& [name, html] : pages) {
-      QSaveFile file(
-          QString::fromStdString((std::filesystem::path(request.folder) / name).string()));
-      if (!file.open(QIODevice::WriteOnly) ||
-          file.write(html.data(), static_cast<qint64>(html.size())) !=
-              static_cast<qint64>(html.size()) ||
-          !file.commit()) {
-        err << "labdesk-course report: cannot write " << file.fileName().toStdString() << ": "
-            << file.errorString().toStdString() << "\n";
-        return 1;
-      }
+    const std::optional<std::size_t> removed = folder->writePages(pages, why);
+    if (!removed) {
+      err << "labdesk-course report: " << request.folder << ": " << why << "\n";
+      return 1;
     }
-    out << "wrote " << pages.size() << " pages to " << request.folder << " (open "
-        << (std::filesystem::path(request.folder) / "index.html").string() << ")\n";
-    return 0;
+    std::string summary = "wrote " + std::to_string(pages.size()) + " pages to " + request.folder +
+                          " (open " +
+                          (std::filesystem::path(request.folder) / kReportIndex).string() + ")";
+    if (*removed > 0) {
+      summary += "; removed " + std::to_string(*removed) + (*removed == 1 ? " page" : " pages") +
+                 " of the earlier report";
+    }
+    return writeOutput(out, summary + "\n", "report", "standard output", err) ? 0 : 1;
   } catch (const std::exception& failure) {
     err << "labdesk-course report: " << failure.what() << "\n";
     return 1;

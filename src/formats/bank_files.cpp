@@ -29,7 +29,8 @@ bool isAbsolute(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
-// The question lines of the assignment in the bank, as the reader reaches them.
+}  // namespace
+
 std::vector<std::u16string> questionLinesOf(const std::vector<std::u16string>& bank,
                                             std::u16string_view assignmentNumber) {
   std::vector<std::u16string> questions;
@@ -53,8 +54,6 @@ std::vector<std::u16string> questionLinesOf(const std::vector<std::u16string>& b
   }
   return questions;
 }
-
-}  // namespace
 
 std::vector<fs::path> assignmentFolders() {
   std::vector<fs::path> folders;

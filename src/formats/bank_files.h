@@ -65,6 +65,11 @@ struct BankChoice {
 BankChoice chooseBank(const std::vector<std::filesystem::path>& files,
                       std::u16string_view assignmentNumber);
 
+// The question lines of the assignment in the bank, in order, as a student's run reaches them
+// (see QuestionOrder); none when the bank lacks its heading.
+std::vector<std::u16string> questionLinesOf(const std::vector<std::u16string>& bank,
+                                            std::u16string_view assignmentNumber);
+
 // The positions of question lines within their assignment, in the bank the program would use
 // for it. An assignment's question lines are the non-empty lines after its heading, up to the
 // next assignment's stop line or the end of the bank, routine lines left out (they are run, not

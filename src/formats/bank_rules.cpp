@@ -54,8 +54,19 @@ std::string hexCode(char32_t code) {
   return "U+" + text;
 }
 
+// A bank's text in quotes. The findings go to a terminal, so a control character (C0, DEL or C1)
+// is shown as its code, as in <U+001B>, never sent as it is.
 std::string inQuotes(std::u16string_view text) {
-  return "\"" + toUtf8(text) + "\"";
+  std::u16string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t code = nextCodePoint(text, i);
+    if ((code < 0x20 && code != u'\t') || (code >= 0x7F && code < 0xA0)) {
+      shown += fromUtf8("<" + hexCode(code) + ">");
+    } else {
+      appendCodePoint(shown, code);
+    }
+  }
+  return "\"" + toUtf8(shown) + "\"";
 }
 
 constexpr std::string_view kBeforeFirstHeading =

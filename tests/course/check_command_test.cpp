@@ -1,0 +1,71 @@
+// labdesk-course check on what is no bank file: a folder, a FIFO, a missing file. Each is told by
+// name and the others are still checked; nothing aborts and nothing waits. And a bank's control
+// characters reach the terminal as their codes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "course/course_program.h"
+
+namespace labdesk::course {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CheckCommand : public testing::CourseProgramTest, public ::testing::Test {};
+
+TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
+  fs::create_directories(at("banks/sub"));
+  fs::create_directories(at("empty"));
+  writeFile(at("banks/b.txt"), "001.  One\n\nq?\n\n003.  Three\n\nq?\n");
+  writeFile(at("banks/a.txt"), "001.  One \n\nq?\n");
+  // Not read, as labdesk reads none of them: hidden, not *.txt, not a regular file, in a folder.
+  writeFile(at("banks/.draft.txt"), "broken\n");
+  writeFile(at("banks/notes.md"), "broken\n");
+  writeFile(at("banks/sub/c.txt"), "broken\n");
+  ASSERT_EQ(::mkfifo(at("banks/fifo.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
+  // A heading that would clear the instructor's terminal were it printed as it is.
+  writeFile(at("escape.txt"), "001.\x1b[2J  Title\n\nq?\n");
+
+  const std::string a =
+      "banks/a.txt:1: warning: blanks at the end of the heading; the record files keep them as "
+      "part of it\n";
+  const std::string b =
+      "banks/b.txt:5: error: heading 003 follows heading 001 on line 1: a student on assignment "
+      "001 reads on into it, since only a line beginning with 002 ends that assignment\n";
+  struct Case {
+    std::vector<std::string> files;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {{"banks"}, a + b, 1},
+      {{"banks/a.txt"}, a, 0},
+      {{"empty"}, "empty: warning: the folder holds no bank file (*.txt)\n", 0},
+      {{"pipe.txt", "banks/a.txt"},
+       "pipe.txt: error: cannot be read: it is not a regular file\n" + a,
+       1},
+      {{"/dev/zero"}, "/dev/zero: error: cannot be read: it is not a regular file\n", 1},
+      {{"missing.txt"}, "missing.txt: error: cannot be read: No such file or directory\n", 1},
+      {{"escape.txt"},
+       "escape.txt:1: error: control character U+001B in the line; it would break the line in "
+       "the record files\n"
+       "escape.txt:1: error: the heading \"001.<U+001B>[2J  Title\" is not three digits, a period "
+       "and two blanks before its title, as in \"001.  Part D\"\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
+    const testing::ProgramRun ran = run(arguments);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace labdesk::course
