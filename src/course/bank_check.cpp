@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "course/diagnostics.h"
 #include "course/input_files.h"
 #include "formats/bank_files.h"
 #include "runtime/text.h"
@@ -24,11 +25,11 @@ bool checkOneFile(const fs::path& file, std::ostream& out) {
   std::string why;
   const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
   if (!bytes) {
-    out << file.string() << ": error: cannot be read: " << why << '\n';
+    out << escapedForTerminal(file.string()) << ": error: cannot be read: " << why << '\n';
     return true;
   }
   const std::vector<BankIssue> issues = checkBank(*bytes);
-  printIssues(out, file.string(), issues);
+  printIssues(out, escapedForTerminal(file.string()), issues);
   return std::any_of(issues.begin(), issues.end(), [](const BankIssue& i) { return i.error; });
 }
 
@@ -50,7 +51,10 @@ int checkBankFiles(const std::vector<fs::path>& paths, std::ostream& out) {
       continue;
     }
     const std::vector<fs::path> files = bankFilesIn({path});
-    if (files.empty()) out << path.string() << ": warning: the folder holds no bank file (*.txt)\n";
+    if (files.empty()) {
+      out << escapedForTerminal(path.string())
+          << ": warning: the folder holds no bank file (*.txt)\n";
+    }
     for (const fs::path& file : files) anyError = checkOneFile(file, out) || anyError;
   }
   return anyError ? 1 : 0;
@@ -60,7 +64,8 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
   out << "labdesk looks for bank files (*.txt, in name order) in these folders, in this order:\n";
   for (const fs::path& folder : folders) {
     std::error_code error;
-    out << "  " << folder.string() << (fs::is_directory(folder, error) ? "" : " (missing)") << '\n';
+    out << "  " << escapedForTerminal(folder.string())
+        << (fs::is_directory(folder, error) ? "" : " (missing)") << '\n';
   }
 
   // The first bank holding a heading is the one a run of that assignment uses.
@@ -68,7 +73,7 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
   const auto listHeadings = [&](const std::vector<std::u16string>& lines, const std::string& bank) {
     for (const std::u16string& heading : assignmentHeadingsOf(lines)) {
       const std::u16string key(leftChars(heading, 4));
-      out << "    " << toUtf8(heading);
+      out << "    " << escapedForTerminal(toUtf8(heading));
       if (const auto found = holder.find(key); found != holder.end()) {
         out << "  (shadowed by " << found->second << ")";
       } else {
@@ -87,7 +92,7 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
     const BankFileReading reading =
         bytes ? parseBankFile(*bytes)
               : BankFileReading{{}, BankFileProblem{0, "it cannot be read: " + why}};
-    out << file.string();
+    out << escapedForTerminal(file.string());
     if (reading.problem) {
       out << "  (not used: ";
       if (reading.problem->line != 0) out << "line " << reading.problem->line << ": ";
@@ -96,7 +101,7 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
     }
     out << (assignmentHeadingsOf(reading.lines).empty() ? "  (holds no assignment heading)\n"
                                                         : "\n");
-    listHeadings(reading.lines, file.string());
+    listHeadings(reading.lines, escapedForTerminal(file.string()));
   }
   out << "The built-in bank\n";
   listHeadings(storedQuestionBank(), "the built-in bank");

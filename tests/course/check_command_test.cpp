@@ -28,6 +28,8 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
   // A heading that would clear the instructor's terminal were it printed as it is.
   writeFile(at("escape.txt"), "001.\x1b[2J  Title\n\nq?\n");
+  // A name that would forge a line of its own and recolour the terminal.
+  writeFile(at("forged\n\x1b[31m.txt"), "001.  One \n\nq?\n");
 
   const std::string a =
       "banks/a.txt:1: warning: blanks at the end of the heading; the record files keep them as "
@@ -49,6 +51,10 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
        1},
       {{"/dev/zero"}, "/dev/zero: error: cannot be read: it is not a regular file\n", 1},
       {{"missing.txt"}, "missing.txt: error: cannot be read: No such file or directory\n", 1},
+      {{"forged\n\x1b[31m.txt"},
+       "forged\\n\\x1b[31m.txt:1: warning: blanks at the end of the heading; the record files "
+       "keep them as part of it\n",
+       0},
       {{"escape.txt"},
        "escape.txt:1: error: control character U+001B in the line; it would break the line in "
        "the record files\n"
