@@ -17,11 +17,16 @@
 #include <QPushButton>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "gui/qt_draft_files.h"
 #include "gui_fixture.h"
@@ -228,6 +233,110 @@ TEST_F(DraftWindowTest, ClosingTheWindowKeepsTheDraftFirst) {
   ASSERT_TRUE(draft());
   EXPECT_EQ(draft()->text, u"closed too soon");
 }
+
+// ---- Something else in the draft's place ----------------------------------------------------
+
+enum class OddDraft { fifo, folder, tooLarge };
+
+// Opens a FIFO for writing once the deadline passes, unless cancelled first: a reader blocked on
+// it then reads an empty file, so that a start that hangs fails the test instead of freezing it.
+class FifoRelease {
+ public:
+  FifoRelease(std::string path, std::chrono::seconds after)
+      : path_(std::move(path)), thread_([this, after] {
+          std::unique_lock lock(mutex_);
+          if (cancelled_.wait_for(lock, after, [this] { return cancel_; })) return;
+          released_ = true;
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoRelease() {
+    {
+      const std::lock_guard lock(mutex_);
+      cancel_ = true;
+    }
+    cancelled_.notify_all();
+    thread_.join();
+  }
+  bool released() {
+    const std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable cancelled_;
+  bool cancel_ = false;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+class OddDraftTest : public DraftWindowTest, public ::testing::WithParamInterface<OddDraft> {};
+
+// The start neither waits on it nor reads more than a draft can be: the student is told, the
+// window opens, and nothing typed in this run takes its place.
+TEST_P(OddDraftTest, IsNamedInAMessageAndLeftAsItIs) {
+  const std::string folder = dataRoot.path().toStdString() + "/state/labdesk/drafts";
+  const std::string path = folder + "/" + kDraftName;
+  fs::create_directories(folder);
+  std::string reason;
+  switch (GetParam()) {
+    case OddDraft::fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      reason = "not a regular file";
+      break;
+    case OddDraft::folder:
+      fs::create_directory(path);
+      reason = std::strerror(EISDIR);
+      break;
+    case OddDraft::tooLarge:
+      std::ofstream(path).close();
+      fs::resize_file(path, QtDraftFiles::kLongestDraft + 1);  // sparse: no disk is filled
+      reason = std::strerror(EFBIG);
+      break;
+  }
+  const auto unchanged = [&] {
+    switch (GetParam()) {
+      case OddDraft::fifo:
+        return fs::is_fifo(path);
+      case OddDraft::folder:
+        return fs::is_directory(path);
+      case OddDraft::tooLarge:
+        return fs::is_regular_file(path) && fs::file_size(path) == QtDraftFiles::kLongestDraft + 1;
+    }
+    return false;
+  };
+  {
+    FifoRelease release(path, std::chrono::seconds(10));
+    startUp({acknowledgeMessage(QString::fromStdU16String(draftProblemMessage(path, reason)))});
+    EXPECT_FALSE(release.released()) << "the start waited on the draft";
+  }
+  ASSERT_TRUE(window.isVisible());
+
+  QWidget& answer = window.textEdit(TextBox::answer);
+  answer.setFocus();
+  selectAll(answer);
+  type(answer, "typed");
+  platform.runHandler(form, kTypingPausedHandler);
+  platform.draftFiles().finish();
+  EXPECT_TRUE(unchanged());
+  EXPECT_EQ(endCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, OddDraftTest,
+                         ::testing::Values(OddDraft::fifo, OddDraft::folder, OddDraft::tooLarge),
+                         [](const ::testing::TestParamInfo<OddDraft>& param) {
+                           switch (param.param) {
+                             case OddDraft::fifo:
+                               return "Fifo";
+                             case OddDraft::folder:
+                               return "Folder";
+                             case OddDraft::tooLarge:
+                               return "TooLarge";
+                           }
+                           return "";
+                         });
 
 // ---- After a kill -----------------------------------------------------------------------------
 
