@@ -44,6 +44,9 @@ inline constexpr std::u16string_view kRepairCutBack = u"\r\nThe interrupted reco
 inline constexpr std::u16string_view kRepairLeftAlone =
     u"\r\nLeft as it is: the file no longer ends as the interrupted record left it. Please show "
     u"this file to the instructor.";
+inline constexpr std::u16string_view kRepairNotARecordFile =
+    u"\r\nLeft as it is: this is not one of labdesk's record files, and labdesk writes to no other "
+    u"file. Please show this message to the instructor.";
 
 // The general error message followed by the failure number.
 std::u16string generalErrorMessage(int failureNumber);
