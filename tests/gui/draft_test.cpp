@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include <set>
 #include <thread>
 
+#include "child_process.h"
 #include "gui/qt_draft_files.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
@@ -376,40 +376,14 @@ TEST_P(DraftAfterAKill, IsOfferedBackAtTheNextStart) {
   const std::string rootPath = root.path().toStdString();
 
   // The child: this program again, running the test above.
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DraftChild.TypesAndWaitsToBeKilled";
-  std::vector<char*> argv{program.data(), filter.data(), nullptr};
-  std::vector<std::string> environment{"LABDESK_DRAFT_CHILD=" + rootPath,
-                                       "QT_QPA_PLATFORM=offscreen"};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with("LABDESK_DRAFT_CHILD=")) {
-      environment.emplace_back(*variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t got; said.find("typed\n") == std::string::npos &&
-                    (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  kill(child, SIGKILL);
+  Child child =
+      spawnThisTest("DraftChild.TypesAndWaitsToBeKilled", {"LABDESK_DRAFT_CHILD=" + rootPath});
+  ASSERT_GT(child.pid, 0);
+  const bool typed = waitForLine(child, "typed\n");
+  kill(child.pid, SIGKILL);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_NE(said.find("typed\n"), std::string::npos) << "the child never typed: " << said;
+  ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+  ASSERT_TRUE(typed) << "the child never typed";
   ASSERT_TRUE(WIFSIGNALED(status));
 
   // The next start.
