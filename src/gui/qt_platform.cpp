@@ -158,6 +158,10 @@ void QtPlatform::appendBoxText(TextBox box, const SharedText& more) {
   window_->appendBoxText(box, more);
 }
 
+void QtPlatform::moveCaretToEnd(TextBox box) {
+  window_->moveCaretToEnd(box);
+}
+
 void QtPlatform::setPictureScaleHeight(PictureBox box, double height) {
   window_->pictureBox(box).setScaleHeight(height);
 }

@@ -27,6 +27,8 @@ void cmd_pend_exp::offerDraftBack() {
                     draft->assignmentNumber == assignmentNumber && !draft->text.empty();
   if (ours && platform.askYesNo(offerText(*draft))) {
     platform.setBoxText(TextBox::answer, draft->text);
+    // The student goes on from where the text stopped.
+    platform.moveCaretToEnd(TextBox::answer);
     draftKept = true;
     return;
   }

@@ -1,5 +1,5 @@
-// The texts of the window's message boxes: the two failure messages exactly as the students know
-// them, and the notes and recovery messages.
+// The texts of the window's message boxes (the two failure messages exactly as the students know
+// them, and the notes and recovery messages) and the answer box's reminder.
 #pragma once
 
 #include <string>
@@ -22,6 +22,15 @@ inline constexpr std::u16string_view kGeneralErrorMessage =
     u"You have encountered an error.  If you are encountering this error repeatedly you should "
     u"report the error number to the instructor and explain exactly what you were doing, "
     u"keystroke by keystroke, when the error occurred.  The error is:  ";
+
+// The reminder the answer box shows when the student moved on without recording a response.
+inline constexpr std::u16string_view kAnswerPrompt =
+    u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "
+    u"a given answer, your insights regarding the situation at this point, notes to yourself, or "
+    u"just an OK.\r\n\r\nAlways critique your solutions by describing any insights you had or "
+    u"errors you makde, and by explaining how you can make use of the insight or how you now know "
+    u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
+    u"you have related to the problem or series of problems.";
 
 // Shown for "display notes" before any note was saved.
 inline constexpr std::u16string_view kNoNotesMessage = u"No notes have been saved yet.";

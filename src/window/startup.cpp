@@ -10,17 +10,6 @@
 #include "window/messages.h"
 
 namespace labdesk {
-namespace {
-
-constexpr std::u16string_view kAnswerPrompt =
-    u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "
-    u"a given answer, your insights regarding the situation at this point, notes to yourself, or "
-    u"just an OK.\r\n\r\nAlways critique your solutions by describing any insights you had or "
-    u"errors you makde, and by explaining how you can make use of the insight or how you now know "
-    u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
-    u"you have related to the problem or series of problems.";
-
-}  // namespace
 
 void cmd_pend_exp::prepareRun() {
   // Blocks a run before left unfinished are settled before anything else is written.

@@ -234,6 +234,30 @@ TEST_F(DraftWindowTest, ClosingTheWindowKeepsTheDraftFirst) {
   EXPECT_EQ(draft()->text, u"closed too soon");
 }
 
+// The text put back is typed on from its end, wherever the student comes to the answer box from;
+// the window opens as it always does, with the focus on the question box.
+TEST_F(DraftWindowTest, APutBackDraftIsTypedOnFromItsEnd) {
+  const std::string folder = dataRoot.path().toStdString() + "/state/labdesk/drafts";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/" + kDraftName, std::ios::binary)
+      << draftBytes({u"Ann Lee", u"001", u"12-06-2026", u"21:40:09", u"q", u"put\r\nback"});
+  startUp({[](QWidget& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Yes)->click();
+  }});
+  BoxEdit& answer = window.textEdit(TextBox::answer);
+  ASSERT_EQ(platform.boxText(TextBox::answer), u"put\r\nback");
+  EXPECT_EQ(window.focusWidget(), &window.textEdit(TextBox::question));
+  EXPECT_TRUE(answer.textCursor().atEnd());
+  EXPECT_FALSE(answer.textCursor().hasSelection());
+
+  pressKey(*window.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(window.focusWidget(), &answer);
+  type(answer, " and on");
+  EXPECT_EQ(platform.boxText(TextBox::answer), u"put\r\nback and on");
+}
+
 // ---- Something else in the draft's place ----------------------------------------------------
 
 enum class OddDraft { fifo, folder, tooLarge };
