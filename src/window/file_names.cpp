@@ -1,4 +1,4 @@
-// The name part of the record file names.
+// The record file names, and the student's name as they hold it.
 #include "window/file_names.h"
 
 #include <algorithm>
