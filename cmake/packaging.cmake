@@ -115,4 +115,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # layout is measured for Liberation Sans, which stands in for Arial.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+# The launcher's "Open my record files" shows the folder through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

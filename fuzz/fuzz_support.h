@@ -47,7 +47,7 @@ class MemoryHostFiles : public HostFiles {
     return 0;
   }
   bool blockMayRemain() const override { return false; }
-  std::vector<RepairedFile> recoverUnfinishedBlocks() override { return {}; }
+  std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule) override { return {}; }
   int readWhole(std::u16string_view path, std::string& bytes) override {
     const auto found = files.find(std::u16string(path));
     if (found == files.end()) return ENOENT;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/drive_paths.h"
+#include "runtime/host_files.h"
 #include "runtime/text.h"
 #include "support/fake_platform.h"
 #include "support/run_state_probe.h"
@@ -477,6 +478,38 @@ TEST(OfferedBack, AnUnreadableDraftIsSaidAndLeftAlone) {
   ASSERT_EQ(run.fake.messages.size(), 1u);
   EXPECT_NE(run.fake.messages[0].find(u"Permission denied"), std::u16string::npos);
   EXPECT_EQ(run.drafts().count(kAnnsDraft), 1u);
+}
+
+// Whatever keeps the draft from being read (it is not the student's to read, not a regular file,
+// too large), what it holds may be text typed in an earlier run: this run writes no draft over it.
+TEST(OfferedBack, ADraftThatCannotBeReadIsNeitherReplacedNorRemoved) {
+  for (const int error : {EACCES, kNotARegularFile, EFBIG}) {
+    SCOPED_TRACE(error);
+    DraftRun run;
+    const std::string bytes = draftBytes(kLeftBehind);
+    run.drafts()[kAnnsDraft] = bytes;
+    run.fake.draftFiles().failReads(error);
+    run.start();
+    ASSERT_EQ(run.fake.messages.size(), 1u);
+    EXPECT_EQ(run.fake.messages[0],
+              draftProblemMessage("/state/labdesk/drafts/" + kAnnsDraft, fileProblemText(error)));
+
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    run.type(u"typed in this run");
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);  // the typing set aside for the reminder
+    run.click(&cmd_pend_exp::cmd_clear_answer_box_Click);
+    run.type(u"typed again");
+    run.click(&cmd_pend_exp::cmd_quit_Click);
+    EXPECT_EQ(run.drafts()[kAnnsDraft], bytes);
+    EXPECT_EQ(run.fake.draftFiles().replacements, 0);
+    // What the reminder took the place of is set aside all the same.
+    const std::vector<std::string> aside = run.fake.draftFiles().setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(parseDraft(run.drafts()["set-aside/" + aside[0]])->text, u"typed in this run");
+    EXPECT_EQ(run.drafts().size(), 2u);
+    EXPECT_EQ(run.fake.messages.size(), 1u);
+  }
+  EXPECT_EQ(fileProblemText(kNotARegularFile), "not a regular file");
 }
 
 }  // namespace

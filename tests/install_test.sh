@@ -67,10 +67,37 @@ if [ -x "$prefix/bin/labdesk" ]; then
     [ "$status" -eq 0 ] || fail "labdesk $option exited with $status, not 0: $err"
     grep -q '^Usage: .*labdesk \[options\]$' <<<"$out" || fail "labdesk $option shows no usage"
     grep -qF -- '--version' <<<"$out" || fail "labdesk $option does not list --version"
+    grep -qF -- '--record-folder' <<<"$out" || fail "labdesk $option does not list --record-folder"
     grep -qF "$prefix/data/labdesk/drives/z/izerevad" <<<"$out" ||
       fail "labdesk $option does not say where the record files are"
     [ -z "$err" ] || fail "labdesk $option wrote to standard error: $err"
   done
+  # The home working folder, where a student at home finds the send file to hand in.
+  record_folder=$prefix/data/labdesk/drives/z/izerevad
+  run labdesk --record-folder
+  [ "$status" -eq 0 ] && [ "$out" = "$record_folder" ] && [ -z "$err" ] ||
+    fail "labdesk --record-folder gave status $status and '$out$err', not 0 and '$record_folder'"
+  # The launcher's action opens it with xdg-open, here a stand-in that says what it was given,
+  # and makes it first; without xdg-open the folder is named on standard error.
+  mkdir -p "$work/opener" "$work/no-opener"
+  printf '#!/bin/sh\necho "$@" >"%s"\n' "$work/opened" >"$work/opener/xdg-open"
+  chmod +x "$work/opener/xdg-open"
+  open_folder() { # open_folder <PATH>: sets status and err
+    set +e
+    "${no_display[@]}" PATH="$1" "$(command -v timeout)" 60 "$prefix/bin/labdesk" \
+      --open-record-folder >/dev/null 2>"$work/err" </dev/null
+    status=$?
+    set -e
+    err=$(cat "$work/err")
+  }
+  open_folder "$work/opener:$PATH"
+  for _ in $(seq 100); do [ -s "$work/opened" ] && break || sleep 0.1; done
+  [ "$status" -eq 0 ] && [ "$(cat "$work/opened" 2>/dev/null)" = "$record_folder" ] &&
+    [ -d "$record_folder" ] ||
+    fail "labdesk --open-record-folder gave status $status and did not open $record_folder: $err"
+  open_folder "$work/no-opener"
+  [ "$status" -eq 1 ] && grep -qF "$record_folder" <<<"$err" ||
+    fail "labdesk --open-record-folder without xdg-open gave status $status and '$err'"
   for option in --version -v; do
     run labdesk "$option"
     [ "$status" -eq 0 ] && [ "$out" = "labdesk $version" ] ||
@@ -100,9 +127,12 @@ if [ -f "$desktop_file" ]; then
   report=$(desktop-file-validate "$desktop_file" 2>&1) && [ -z "$report" ] ||
     fail "desktop-file-validate finds fault with the launcher: $report"
   # The launcher must start the installed binary, name the installed icon and match the
-  # window's class (WM_CLASS "labdesk"), so that the desktop ties the window to it.
-  for line in Exec=labdesk TryExec=labdesk Icon=labdesk StartupWMClass=labdesk; do
-    grep -qx "$line" "$desktop_file" || fail "the launcher lacks the line $line"
+  # window's class (WM_CLASS "labdesk"), so that the desktop ties the window to it; its action
+  # opens the home record folder.
+  for line in Exec=labdesk TryExec=labdesk Icon=labdesk StartupWMClass=labdesk \
+    Actions=open-record-folder\; '[Desktop Action open-record-folder]' 'Name=Open my record files' \
+    'Exec=labdesk --open-record-folder'; do
+    grep -qxF "$line" "$desktop_file" || fail "the launcher lacks the line $line"
   done
 fi
 
@@ -146,7 +176,7 @@ for page in labdesk labdesk-course; do
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^ *$page - " || fail "$page(1) has no NAME line"
 done
 man_page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/labdesk.1.gz" 2>/dev/null || true)
-for option in --help --version; do
+for option in --help --version --record-folder --open-record-folder XDG_STATE_HOME; do
   grep -qF -- "$option" <<<"$man_page" || fail "labdesk(1) does not describe $option"
 done
 

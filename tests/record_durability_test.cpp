@@ -11,21 +11,30 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/intent_record.h"
 #include "runtime/text.h"
 #include "support/fake_platform.h"
+#include "support/intent_bytes.h"
 #include "support/recording_run.h"
 #include "window/cmd_pend_exp.h"
 #include "window/file_names.h"
+#include "window/folders.h"
 #include "window/messages.h"
 
 namespace labdesk::testing {
 namespace {
+
+std::string fileBytes(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 void clickResponse(RecordingRun& run) {
   run.window.dispatch(&cmd_pend_exp::cmd_enter_response_Click);
@@ -304,7 +313,7 @@ TEST(Kills, AfterRecoveryEveryFileHoldsWholeBlocksAndBothHoldTheSame) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
     PosixHostFiles nextStart(platform.dataRoot());
-    if (!nextStart.recoverUnfinishedBlocks().empty()) ++repaired;
+    if (!nextStart.recoverUnfinishedBlocks(isRecordFilePath).empty()) ++repaired;
 
     const std::string masterNow = platform.fileBytes(kMasterPath).value_or("");
     const std::string sendNow = platform.fileBytes(kSendPath).value_or("");
@@ -387,6 +396,147 @@ TEST(Kills, ATornBlockWithOtherBytesAfterItIsLeftAloneAndReported) {
   EXPECT_NE(message.find(std::u16string(kSendPath) + std::u16string(kRepairCompleted)),
             std::u16string::npos);
   EXPECT_TRUE(run.file(kMasterPath).starts_with(torn + "OTHER WRITER\r\n"));
+}
+
+// ---- Intents made by hand ----------------------------------------------------------------------
+
+// A block that reached its first bytes into each file an intent names, as a kill leaves it.
+struct TornBlock {
+  std::string before;  // the file's bytes before the block
+  std::string block;
+
+  std::string torn() const { return before + block.substr(0, block.size() / 2); }
+};
+
+// Writes an intent for the files, each holding its block torn, where a run killed at start
+// would have left them.
+void leaveIntent(FakePlatform& fake, std::span<const IntentFileView> files) {
+  const std::string intents = fake.dataRoot() + "/.labdesk-state/intents";
+  std::filesystem::create_directories(intents);
+  std::ofstream(intents + "/1-0.intent", std::ios::binary) << joinedRuns(encodeIntent(files));
+}
+
+void writeHostFile(const std::string& hostPath, std::string_view bytes) {
+  std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
+  std::ofstream(hostPath, std::ios::binary) << bytes;
+}
+
+// An intent's hash is one anyone can recompute: what it names is believed only for the program's
+// own record files, where the program itself writes them, and only where they are as long as the
+// intent says. Every other file is left as it is and named by the path that would have been
+// written; the message names the files that were. The master file beside it in the block is
+// completed each time.
+TEST(HandMadeIntents, CompleteOnlyTheProgramsOwnRecordFiles) {
+  const TornBlock master{"master before\r\n", "MASTER BLOCK\r\n"};
+  const TornBlock named{"before\r\n", "NAMED BLOCK\r\n"};
+  struct Case {
+    const char* name;
+    std::u16string path;
+    std::string hostPath;      // under the test's root; empty: where the program writes `path`
+    std::uint64_t longer = 0;  // how much longer than it was the intent says the file was
+    RepairedFile::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"the send file's name, a host path beside the drive folders", std::u16string(kSendPath),
+       "/outside.txt", 0, RepairedFile::Outcome::notARecordFile},
+      {"the send file's name, the notes file's host path", std::u16string(kSendPath),
+       "/z/izerevad/notes_Ann_Lee.txt", 0, RepairedFile::Outcome::notARecordFile},
+      {"a file of the working folder that is no record file", u"z:\\izerevad\\queri.txt", "", 0,
+       RepairedFile::Outcome::notARecordFile},
+      {"a record file's name in another folder", u"z:\\other\\send_1207Ann_Lee.txt", "", 0,
+       RepairedFile::Outcome::notARecordFile},
+      {"a record file shorter than the intent says", std::u16string(kSendPath), "", 1,
+       RepairedFile::Outcome::leftAlone},
+      {"a record file as the intent says", std::u16string(kSendPath), "", 0,
+       RepairedFile::Outcome::completed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    const std::string masterHost = fake.hostPath(kMasterPath);
+    const std::string namedHost =
+        c.hostPath.empty() ? fake.hostPath(c.path) : fake.dataRoot() + c.hostPath;
+    writeHostFile(masterHost, master.torn());
+    writeHostFile(namedHost, named.torn());
+    const IntentFileView files[] = {
+        {c.path, namedHost, named.before.size() + c.longer, named.block},
+        {kMasterPath, masterHost, master.before.size(), master.block}};
+    leaveIntent(fake, files);
+
+    cmd_pend_exp window(fake);
+    startRun(window, fake, {u"1", u"Ann Lee", u"AL", u"1"});
+    const bool completed = c.outcome == RepairedFile::Outcome::completed;
+    EXPECT_TRUE(fileBytes(masterHost).starts_with(master.before + master.block));
+    if (completed) {
+      EXPECT_TRUE(fileBytes(namedHost).starts_with(named.before + named.block));
+    } else {
+      // The run's header follows what was there, when the file is the send file.
+      EXPECT_TRUE(fileBytes(namedHost).starts_with(named.torn()));
+      EXPECT_EQ(fileBytes(namedHost).find(named.block), std::string::npos);
+    }
+    const std::u16string_view outcome =
+        completed ? kRepairCompleted
+                  : (c.outcome == RepairedFile::Outcome::leftAlone ? kRepairLeftAlone
+                                                                   : kRepairNotARecordFile);
+    const std::u16string shown = c.outcome == RepairedFile::Outcome::notARecordFile
+                                     ? fromUtf8(namedHost)
+                                     : std::u16string(c.path);
+    EXPECT_EQ(fake.messages,
+              std::vector<std::u16string>{
+                  std::u16string(kRepairedIntro) + u"\r\n\r\n" + shown + std::u16string(outcome) +
+                  u"\r\n\r\n" + std::u16string(kMasterPath) + std::u16string(kRepairCompleted)});
+    EXPECT_FALSE(std::filesystem::exists(fake.dataRoot() + "/.labdesk-state/intents/1-0.intent"));
+  }
+}
+
+// A line break in a path an intent names cannot add a line of its own to the message.
+TEST(HandMadeIntents, APathIsShownOnOneLine) {
+  FakePlatform fake;
+  const TornBlock block{"before\r\n", "BLOCK\r\n"};
+  const std::string master = fake.hostPath(kMasterPath);
+  const std::string outside = fake.dataRoot() + "/out\nside.txt";
+  writeHostFile(master, block.torn());
+  writeHostFile(outside, block.torn());
+  const IntentFileView files[] = {{kMasterPath, master, block.before.size(), block.block},
+                                  {kSendPath, outside, block.before.size(), block.block}};
+  leaveIntent(fake, files);
+
+  const std::vector<RepairedFile> repairs =
+      PosixHostFiles(fake.dataRoot()).recoverUnfinishedBlocks(isRecordFilePath);
+  ASSERT_EQ(repairs.size(), 2u);
+  EXPECT_EQ(repairs[0].path, fromUtf8(fake.dataRoot()) + u"/out\uFFFDside.txt");
+  EXPECT_EQ(repairs[0].outcome, RepairedFile::Outcome::notARecordFile);
+  EXPECT_EQ(fileBytes(outside), block.torn());
+  EXPECT_EQ(fileBytes(master), block.before + block.block);
+}
+
+TEST(HandMadeIntents, TheRecordFilesAreThoseTheProgramNames) {
+  const RecordFileNames home = recordFileNames(kDefaultFolder, u"Ann Lee", u"12-07-2026");
+  const RecordFileNames network =
+      recordFileNames(kNetworkFolder, std::u16string(300, u'\u4e2d'), u"01-31-2027");
+  for (const std::u16string& path :
+       {home.master, home.send, home.notes, network.master, network.send, network.notes}) {
+    EXPECT_TRUE(isRecordFilePath(path)) << show(path);
+  }
+  const std::u16string_view others[] = {
+      u"z:\\izerevad\\queri.txt",
+      u"z:\\izerevad\\masterFile_Ann_Lee.txt.bak",
+      u"z:\\izerevad\\masterFile_Ann Lee.txt",
+      u"z:\\izerevad\\sub\\masterFile_Ann_Lee.txt",
+      u"z:\\izerevad\\..\\masterFile_Ann_Lee.txt",
+      u"z:\\izerevad/masterFile_Ann_Lee.txt",
+      u"Z:\\izerevad\\masterFile_Ann_Lee.txt",
+      u"z:\\izerevadx\\masterFile_Ann_Lee.txt",
+      u"z:\\masterFile_Ann_Lee.txt",
+      u"z:\\izerevad\\send_12-7Ann_Lee.txt",
+      u"z:\\izerevad\\notes_.txt\\x.txt",
+  };
+  for (const std::u16string_view path : others) {
+    EXPECT_FALSE(isRecordFilePath(path)) << show(path);
+  }
+  // One byte longer than any name the program gives.
+  EXPECT_FALSE(isRecordFilePath(u"z:\\izerevad\\notes_" + std::u16string(241, u'a') + u".txt"));
+  EXPECT_TRUE(isRecordFilePath(u"z:\\izerevad\\notes_" + std::u16string(240, u'a') + u".txt"));
 }
 
 // ---- Odd files -------------------------------------------------------------------------------

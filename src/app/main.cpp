@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -11,11 +12,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "formats/bank_files.h"
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "platform/drive_paths.h"
-#include "formats/bank_files.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 #include "window/folders.h"
@@ -47,6 +49,26 @@ QString hostPathOf(std::u16string_view windowsPath, const std::string& dataRoot)
   return QString::fromStdString(labdesk::mapWindowsPath(windowsPath, dataRoot));
 }
 
+// The working folder of a student at home: the one a home student hands the send file in from.
+// The network folder is the course's own, where the instructor collects the files.
+QString homeRecordFolder() {
+  return hostPathOf(labdesk::kDefaultFolder, labdesk::defaultDataRoot());
+}
+
+// Shows the home working folder in the desktop's file manager, made first as every start makes
+// it. xdg-open picks the file manager, and needs no window of labdesk's own.
+int openRecordFolder() {
+  const QString folder = homeRecordFolder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.toStdString(), ignored);
+  if (QProcess::startDetached(QStringLiteral("xdg-open"), {folder})) return EXIT_SUCCESS;
+  std::fprintf(stderr,
+               "labdesk could not start xdg-open to show %s; open that folder in your file "
+               "manager (it is hidden: Ctrl+H shows hidden folders)\n",
+               qUtf8Printable(folder));
+  return EXIT_FAILURE;
+}
+
 QString filesHelp() {
   const std::string dataRoot = labdesk::defaultDataRoot();
   QStringList banks;
@@ -57,7 +79,8 @@ QString filesHelp() {
              "\nFiles:\n"
              "  Working at home (first answer 1), your record files are in\n"
              "    %1\n"
-             "  on the course network (first answer 2), in\n"
+             "  (the folder --record-folder prints): hand in the send file from there.\n"
+             "  On the course network (first answer 2), they are in\n"
              "    %2\n"
              "  Each drive letter of the program's Windows folders is a folder under\n"
              "  $XDG_DATA_HOME/labdesk/drives (default ~/.local/share/labdesk/drives).\n"
@@ -66,8 +89,8 @@ QString filesHelp() {
              "%3"
              "\nKeyboard: Tab moves through the window, Space or Enter presses a button; the\n"
              "  buttons' tooltips show their shortcuts (man labdesk lists them).\n")
-      .arg(hostPathOf(labdesk::kDefaultFolder, dataRoot),
-           hostPathOf(labdesk::kNetworkFolder, dataRoot), banks.join(QString()));
+      .arg(homeRecordFolder(), hostPathOf(labdesk::kNetworkFolder, dataRoot),
+           banks.join(QString()));
 }
 
 QString toolkitHelp() {
@@ -79,8 +102,9 @@ QString toolkitHelp() {
       .arg(names.join(QStringLiteral("\n  ")));
 }
 
-// Answers --help and --version and refuses what labdesk does not understand, before any window
-// or display is needed. Returns the exit status when the program is to end here.
+// Answers --help, --version, --record-folder and --open-record-folder and refuses what labdesk
+// does not understand, before any window or display is needed. Returns the exit status when the
+// program is to end here.
 std::optional<int> answerCommandLine(int argc, char* argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -93,6 +117,15 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption recordFolder(
+      QStringLiteral("record-folder"),
+      QStringLiteral("Print the folder your record files are in when you work at home (first "
+                     "answer 1), the folder you hand the send file in from, and exit."));
+  const QCommandLineOption openFolder(
+      QStringLiteral("open-record-folder"),
+      QStringLiteral("Open that folder in the file manager, and exit."));
+  parser.addOption(recordFolder);
+  parser.addOption(openFolder);
   for (const char* name : kToolkitOptionsWithValue) {
     QCommandLineOption option(QString::fromLatin1(name));
     option.setValueName(QStringLiteral("value"));
@@ -109,7 +142,8 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
   const bool stray = parsed && !parser.positionalArguments().isEmpty();
   const bool answered =
       parsed && !stray &&
-      (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all")));
+      (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all")) ||
+       parser.isSet(recordFolder) || parser.isSet(openFolder));
   if (parsed && !stray && !answered) return std::nullopt;
 
   // The parser names the program in its usage line only once an application object exists.
@@ -125,6 +159,11 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
   }
   if (parser.isSet(version)) {
     std::printf("labdesk %s\n", LABDESK_VERSION);
+    return EXIT_SUCCESS;
+  }
+  if (!parser.isSet(help) && !parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(openFolder)) return openRecordFolder();
+    std::printf("%s\n", qUtf8Printable(homeRecordFolder()));
     return EXIT_SUCCESS;
   }
   std::printf("%s%s", qUtf8Printable(parser.helpText()), qUtf8Printable(filesHelp()));

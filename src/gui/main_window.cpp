@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@
 #include "gui/box_text.h"
 #include "gui/caption_button.h"
 #include "gui/picture_box_widget.h"
+#include "window/draft.h"
+#include "window/messages.h"
 
 namespace labdesk {
 namespace {
@@ -138,9 +141,32 @@ void MainWindow::addButtonHelp(const ControlSpec& entry, QWidget& button) {
   // The keys work wherever the focus is in the window and leave it there; the caption stays.
   auto* shortcut = new QShortcut(shortcutOf(entry), this);
   shortcut->setObjectName(objectNameOf(entry) + QStringLiteral("_shortcut"));
-  connect(shortcut, &QShortcut::activated, &button, [&button] {
-    if (button.isEnabled()) static_cast<QAbstractButton&>(button).click();
+  // The next question is answered in the answer box: from its keys, the student types on there.
+  const bool answerNext = entry.name == "cmdNextQuestion";
+  connect(shortcut, &QShortcut::activated, &button, [this, &button, answerNext] {
+    if (!button.isEnabled()) return;
+    static_cast<QAbstractButton&>(button).click();
+    if (answerNext) focusAnswerToType();
   });
+}
+
+void MainWindow::focusAnswerToType() {
+  BoxEdit& answer = textEdit(TextBox::answer);
+  answer.setFocus(Qt::ShortcutFocusReason);
+  QTextCursor cursor = answer.textCursor();
+  if (answerAsSet_ && !isTypedText(answerText_->text(), kAnswerPrompt)) {
+    cursor.select(QTextCursor::Document);
+  } else {
+    cursor.movePosition(QTextCursor::End);
+  }
+  answer.setTextCursor(cursor);
+}
+
+void MainWindow::moveCaretToEnd(TextBox box) {
+  BoxEdit& edit = textEdit(box);
+  QTextCursor cursor = edit.textCursor();
+  cursor.movePosition(QTextCursor::End);
+  edit.setTextCursor(cursor);
 }
 
 int MainWindow::pixelsOf(int twips) const {
@@ -169,7 +195,10 @@ QWidget* MainWindow::createControl(const ControlSpec& entry) {
       auto* text = new BoxText(*edit);
       text->setText(std::u16string(entry.caption));
       (entry.name == "txt_question" ? questionText_ : answerText_) = text;
-      if (text == answerText_) connect(text, &BoxText::edited, this, &MainWindow::answerEdited);
+      if (text == answerText_) {
+        connect(text, &BoxText::edited, this, &MainWindow::answerEdited);
+        connect(text, &BoxText::edited, this, [this] { answerAsSet_ = false; });
+      }
       return edit;
     }
     case ControlKind::label:
@@ -232,10 +261,12 @@ SharedText MainWindow::boxText(TextBox box) const {
 
 void MainWindow::setBoxText(TextBox box, const SharedText& text) {
   boxTextOf(box).setText(text);
+  if (box == TextBox::answer) answerAsSet_ = true;
 }
 
 void MainWindow::appendBoxText(TextBox box, const SharedText& more) {
   boxTextOf(box).append(more);
+  if (box == TextBox::answer) answerAsSet_ = true;
 }
 
 void MainWindow::prepareFirstPaint() {

@@ -46,6 +46,7 @@ class MainWindow : public QWidget {
   SharedText boxText(TextBox box) const;
   void setBoxText(TextBox box, const SharedText& text);
   void appendBoxText(TextBox box, const SharedText& more);
+  void moveCaretToEnd(TextBox box);
 
   // Renders the hidden window once, off screen, so that its fonts, styles, sizes and the boxes'
   // scroll bars are ready for its first paint.
@@ -69,6 +70,10 @@ class MainWindow : public QWidget {
   // The button's tooltip, and the shortcut that presses it.
   void addButtonHelp(const ControlSpec& entry, QWidget& button);
   void setTabOrder();
+  // After the next question came by its shortcut: the focus goes to the answer box, where the
+  // response is typed. The single blank or the reminder that the program put there is selected,
+  // so that typing replaces it; any other text keeps it, with the caret at its end.
+  void focusAnswerToType();
 
   double dotsPerInch_;
   std::vector<Placed> controls_;
@@ -77,6 +82,8 @@ class MainWindow : public QWidget {
 
   BoxText* questionText_ = nullptr;
   BoxText* answerText_ = nullptr;
+  // The answer box holds what the program last put there, unedited by the student.
+  bool answerAsSet_ = true;
   std::function<bool()> closeHandler_;
 };
 

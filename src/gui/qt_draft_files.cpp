@@ -2,13 +2,17 @@
 #include "gui/qt_draft_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/posix_io.h"
 
 namespace labdesk {
 namespace {
@@ -102,13 +106,28 @@ void QtDraftFiles::finish() {
 
 int QtDraftFiles::read(const std::string& name, std::string& bytes) {
   finish();
-  QFile file(qPath(folder_ + "/" + name));
-  if (!file.exists()) return ENOENT;
-  if (!file.open(QIODevice::ReadOnly))
-    return file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
-  const QByteArray content = file.readAll();
-  if (file.error() != QFileDevice::NoError) return EIO;
-  bytes.assign(content.constData(), static_cast<std::size_t>(content.size()));
+  // Opened without blocking and read only when it is a regular file: a FIFO in the draft's place
+  // would hold the start for ever, a device would never end.
+  const int fd =
+      ::open((folder_ + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  if (const int refused = posix::refuseUnlessRegular(fd); refused != 0) return refused;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const posix::SavedErrno error;
+    ::close(fd);
+    return error.value();
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > kLongestDraft) {
+    ::close(fd);
+    return EFBIG;
+  }
+  // Drafts are replaced whole, never written in place, so the size read is the size there is.
+  std::string content;
+  const bool whole = posix::readAt(fd, 0, static_cast<std::size_t>(status.st_size), content);
+  ::close(fd);
+  if (!whole) return EIO;
+  bytes = std::move(content);
   return 0;
 }
 

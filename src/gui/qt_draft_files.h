@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -18,6 +19,10 @@ class QtDraftFiles : public QObject, public DraftFiles {
   Q_OBJECT
 
  public:
+  // The largest draft read back: far more than a student types or pastes, and a bound on what a
+  // file planted in the draft's place can take.
+  static constexpr std::uint64_t kLongestDraft = std::uint64_t{256} << 20;
+
   explicit QtDraftFiles(std::string folder);
   // Finishes what was asked before it goes.
   ~QtDraftFiles() override;

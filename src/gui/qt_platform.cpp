@@ -56,7 +56,11 @@ QtPlatform::QtPlatform(QtPlatformOptions options)
       drafts_(std::make_unique<QtDraftFiles>(options.draftsFolder.empty()
                                                  ? defaultStateFolder() + "/drafts"
                                                  : std::move(options.draftsFolder))),
-      end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>(endProcess)) {
+      end_(options.endProgram ? std::move(options.endProgram) : std::function<void()>([this] {
+        // No destructor runs after this: this process's intent file goes first.
+        files_.closeIntentFile();
+        endProcess();
+      })) {
   // The dialogs carry the window's icon.
   QApplication::setWindowIcon(window_->windowIcon());
 }
@@ -152,6 +156,10 @@ void QtPlatform::setBoxText(TextBox box, const SharedText& text) {
 
 void QtPlatform::appendBoxText(TextBox box, const SharedText& more) {
   window_->appendBoxText(box, more);
+}
+
+void QtPlatform::moveCaretToEnd(TextBox box) {
+  window_->moveCaretToEnd(box);
 }
 
 void QtPlatform::setPictureScaleHeight(PictureBox box, double height) {

@@ -51,6 +51,7 @@ class QtPlatform : public Platform {
   SharedText boxText(TextBox box) override;
   void setBoxText(TextBox box, const SharedText& text) override;
   void appendBoxText(TextBox box, const SharedText& more) override;
+  void moveCaretToEnd(TextBox box) override;
   void setPictureScaleHeight(PictureBox box, double height) override;
   void setPictureScaleWidth(PictureBox box, double width) override;
   void drawCircle(PictureBox box, double x, double y, double radius) override;

@@ -164,6 +164,14 @@ int PosixHostFiles::writeIntent(const std::vector<HeldFile>& held) {
   return 0;
 }
 
+void PosixHostFiles::closeIntentFile() {
+  // A forked child's copy of the descriptor is its parent's file.
+  if (intentFd_ < 0 || intentOwner_ != static_cast<long>(::getpid())) return;
+  if (!unsettled_) ::unlink(intentPath_.c_str());
+  ::close(intentFd_);
+  intentFd_ = -1;
+}
+
 void PosixHostFiles::clearIntent() {
   // No sync: an intent that outlives its block finds the block whole in every file.
   if (intentFd_ < 0) return;

@@ -1,6 +1,7 @@
 // The start-up recovery: the blocks that earlier runs left unfinished, found through their intents
 // and settled in their files.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/intent_record.h"
 #include "platform/posix_host_files.h"
 #include "platform/posix_io.h"
+#include "runtime/text.h"
 
 namespace labdesk {
 
@@ -50,6 +52,18 @@ Standing standingOf(const PosixHostFiles::HeldFile& file) {
   if (same < compared) return {Standing::Kind::tornFollowed, same, false};
   if (compared < file.bytes.size()) return {Standing::Kind::torn, compared, true};
   return {Standing::Kind::whole, compared, after == compared};
+}
+
+// A host path from an intent as a message may show it: a control character (a line break would
+// forge a line of the message) becomes U+FFFD, and a path longer than any the host takes is cut.
+std::u16string shownHostPath(std::string_view hostPath) {
+  constexpr std::size_t kLongestShown = PATH_MAX;
+  std::u16string shown = fromUtf8(hostPath.substr(0, kLongestShown));
+  for (char16_t& c : shown) {
+    if (c < 32 || c == 127) c = u'\uFFFD';
+  }
+  if (hostPath.size() > kLongestShown) shown += u"...";
+  return shown;
 }
 
 // Takes the block's bytes back out of a file whose end they are. Returns errno.
@@ -109,7 +123,7 @@ int PosixHostFiles::settleBlock(std::vector<HeldFile>& held, bool preferCutBack,
   return result;
 }
 
-std::vector<RepairedFile> PosixHostFiles::recoverUnfinishedBlocks() {
+std::vector<RepairedFile> PosixHostFiles::recoverUnfinishedBlocks(RecordFileRule isRecordFile) {
   std::vector<RepairedFile> report;
   std::error_code error;
   std::vector<std::string> intents;
@@ -138,6 +152,12 @@ std::vector<RepairedFile> PosixHostFiles::recoverUnfinishedBlocks() {
     if (intent) {
       std::vector<HeldFile> held;
       for (IntentFile& named : *intent) {
+        // The hash of an intent keeps out torn writes, not a hand: its host path is believed only
+        // where it is the path the program itself gives one of its own record files.
+        if (!isRecordFile(named.path) || named.hostPath != hostPathOf(named.path)) {
+          report.push_back({shownHostPath(named.hostPath), RepairedFile::Outcome::notARecordFile});
+          continue;
+        }
         auto bytes = std::make_shared<const std::string>(std::move(named.bytes));
         HeldFile file{std::move(named.path), std::move(named.hostPath), *bytes, bytes};
         file.sizeBefore = named.sizeBefore;

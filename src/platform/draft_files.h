@@ -29,7 +29,9 @@ class DraftFiles {
   virtual void remove(std::string name) = 0;
   // Waits until everything asked so far is done.
   virtual void finish() = 0;
-  // Reads the file once everything asked so far is done. Returns errno, ENOENT when missing.
+  // Reads the file once everything asked so far is done, without waiting on anything that is not
+  // a regular file: that is refused (kNotARegularFile, or EISDIR for a folder), and so is a file
+  // too large to be a draft (EFBIG). Returns errno, ENOENT when missing.
   virtual int read(const std::string& name, std::string& bytes) = 0;
   // The first problem since the last call; an empty reason when there was none.
   virtual Problem takeProblem() = 0;

@@ -38,6 +38,9 @@ class Platform {
   // Puts `more` after the box's text, as setting the text followed by `more` would. Costs what
   // is appended, however much the box already holds.
   virtual void appendBoxText(TextBox box, const SharedText& more) = 0;
+  // Puts the box's caret after its last character, where the student types on; the focus stays
+  // where it is. A platform without a caret has nothing to do.
+  virtual void moveCaretToEnd(TextBox /*box*/) {}
 
   // User scale of a picture box: its inner area measures width x height units from (0, 0).
   virtual void setPictureScaleHeight(PictureBox box, double height) = 0;

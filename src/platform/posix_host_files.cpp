@@ -28,11 +28,7 @@ PosixHostFiles::PosixHostFiles(std::string dataRoot, std::string stateRoot,
 
 PosixHostFiles::~PosixHostFiles() {
   if (unsettled_) release(*unsettled_);
-  if (intentFd_ >= 0 && intentOwner_ == static_cast<long>(::getpid())) {
-    // An unsettled block's intent stays for the next start.
-    if (!unsettled_) ::unlink(intentPath_.c_str());
-    ::close(intentFd_);
-  }
+  closeIntentFile();
 }
 
 std::string PosixHostFiles::hostPathOf(std::u16string_view path) const {

@@ -40,10 +40,15 @@ class PosixHostFiles : public HostFiles {
   int ensureFile(std::u16string_view path) override;
   int appendTogether(std::span<const BlockPart> parts) override;
   bool blockMayRemain() const override { return unsettled_.has_value(); }
-  std::vector<RepairedFile> recoverUnfinishedBlocks() override;
+  std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule isRecordFile) override;
   int readWhole(std::u16string_view path, std::string& bytes) override;
   int checkReplaceable(std::u16string_view path) override;
   int replaceWhole(std::u16string_view path, std::string_view bytes) override;
+
+  // Closes this process's intent file and removes it, as the destructor does; a program that ends
+  // without running its destructors calls it first. An unsettled block's intent stays, for the
+  // next start. A later block makes a new intent file.
+  void closeIntentFile();
 
   // A file of a block as the writer holds it: open, locked, with its length before the block.
   struct HeldFile {

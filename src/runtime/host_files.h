@@ -24,10 +24,16 @@ struct RepairedFile {
     completed,  // the rest of the block was added
     cutBack,    // the unfinished block was taken out
     leftAlone,  // the file does not end as the block left it: nothing was changed
+    // The intent names a file that is none of the program's record files: it was not touched.
+    notARecordFile,
   };
+  // The program path of a record file; for notARecordFile, the host's path the intent named.
   std::u16string path;
   Outcome outcome;
 };
+
+// Whether a program path names one of the program's own record files.
+using RecordFileRule = bool (*)(std::u16string_view path);
 
 class HostFiles {
  public:
@@ -53,7 +59,9 @@ class HostFiles {
   // Finishes or takes out the blocks that earlier runs left unfinished (the program was killed
   // or lost its power while writing them): afterwards every file holds its old bytes plus whole
   // blocks, and a block is in all of its files or in none. Call at start, before any write.
-  virtual std::vector<RepairedFile> recoverUnfinishedBlocks() = 0;
+  // An intent is a file anyone who can write the state folder can make: only the record files
+  // that `isRecordFile` accepts, where the program itself would write them, are touched.
+  virtual std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule isRecordFile) = 0;
 
   // Reads the whole file; anything but a regular file is refused. Returns errno (ENOENT when it
   // does not exist).

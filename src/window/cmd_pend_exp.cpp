@@ -36,6 +36,9 @@ std::u16string repairMessage(const std::vector<RepairedFile>& repairs) {
       case RepairedFile::Outcome::leftAlone:
         message += kRepairLeftAlone;
         break;
+      case RepairedFile::Outcome::notARecordFile:
+        message += kRepairNotARecordFile;
+        break;
     }
   }
   return message;

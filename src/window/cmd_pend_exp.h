@@ -132,6 +132,8 @@ class cmd_pend_exp {
   bool ended_ = false;
   std::string draftName;  // empty until start-up is done: no drafts before
   bool draftKept = false;
+  // The draft file could not be read at start: this run neither replaces nor removes it.
+  bool draftLeftAlone = false;
   bool draftProblemShown = false;
 
   std::u16string questionText;

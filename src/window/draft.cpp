@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
+#include "runtime/host_files.h"
 #include "runtime/stable_hash.h"
 #include "runtime/text.h"
 
@@ -161,6 +163,11 @@ std::u16string offerText(const Draft& draft) {
   if (shown < draft.text.size() && isLowSurrogate(draft.text[shown])) --shown;
   text.append(draft.text, 0, shown);
   return text;
+}
+
+std::string fileProblemText(int error) {
+  if (error == kNotARegularFile) return "not a regular file";
+  return std::generic_category().message(error);
 }
 
 std::u16string draftProblemMessage(std::string_view path, std::string_view reason) {

@@ -41,6 +41,9 @@ std::string setAsideFileName(std::string_view draftName, const Draft& draft);
 // The question that offers a draft back at start-up.
 std::u16string offerText(const Draft& draft);
 
+// Why a draft file could not be read or written, in words: the system's, save for a file that is
+// not a regular file, which the system has no words for.
+std::string fileProblemText(int error);
 // What the student is told, once, when drafts cannot be written: where and why.
 std::u16string draftProblemMessage(std::string_view path, std::string_view reason);
 

@@ -1,7 +1,6 @@
 // The answer box's draft: offered back at start-up, kept while the student types, removed once
 // the text is recorded or cleared, written before the program ends.
 #include <cerrno>
-#include <system_error>
 
 #include "window/cmd_pend_exp.h"
 #include "window/draft.h"
@@ -15,7 +14,11 @@ void cmd_pend_exp::offerDraftBack() {
   const int error = drafts.read(draftName, bytes);
   if (error == ENOENT) return;
   if (error != 0) {
-    showDraftProblem({drafts.folder() + "/" + draftName, std::generic_category().message(error)});
+    // Left as it is for the whole run: a replacement would take the place of text typed in an
+    // earlier run, or of something that is no file of ours at all. Text the reminder takes the
+    // place of is still set aside, in files of its own.
+    showDraftProblem({drafts.folder() + "/" + draftName, fileProblemText(error)});
+    draftLeftAlone = true;
     return;
   }
 
@@ -24,6 +27,8 @@ void cmd_pend_exp::offerDraftBack() {
                     draft->assignmentNumber == assignmentNumber && !draft->text.empty();
   if (ours && platform.askYesNo(offerText(*draft))) {
     platform.setBoxText(TextBox::answer, draft->text);
+    // The student goes on from where the text stopped.
+    platform.moveCaretToEnd(TextBox::answer);
     draftKept = true;
     return;
   }
@@ -38,7 +43,7 @@ void cmd_pend_exp::offerDraftBack() {
 }
 
 void cmd_pend_exp::keepDraft() {
-  if (draftName.empty()) return;
+  if (draftName.empty() || draftLeftAlone) return;
   const SharedText box = platform.boxText(TextBox::answer);
   if (isTypedText(box, answerPrompt)) {
     platform.draftFiles().replace(draftName, draftBytes(draftOf(box)));
@@ -71,6 +76,7 @@ void cmd_pend_exp::setTypedTextAside() {
   const Draft draft = draftOf(box);
   const std::string bytes = draftBytes(draft);
   platform.draftFiles().add(setAsideFileName(draftName, draft), bytes);
+  if (draftLeftAlone) return;
   platform.draftFiles().replace(draftName, bytes);
   draftKept = true;
 }

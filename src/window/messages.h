@@ -1,5 +1,5 @@
-// The texts of the window's message boxes: the two failure messages exactly as the students know
-// them, and the notes and recovery messages.
+// The texts of the window's message boxes (the two failure messages exactly as the students know
+// them, and the notes and recovery messages) and the answer box's reminder.
 #pragma once
 
 #include <string>
@@ -23,6 +23,15 @@ inline constexpr std::u16string_view kGeneralErrorMessage =
     u"report the error number to the instructor and explain exactly what you were doing, "
     u"keystroke by keystroke, when the error occurred.  The error is:  ";
 
+// The reminder the answer box shows when the student moved on without recording a response.
+inline constexpr std::u16string_view kAnswerPrompt =
+    u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "
+    u"a given answer, your insights regarding the situation at this point, notes to yourself, or "
+    u"just an OK.\r\n\r\nAlways critique your solutions by describing any insights you had or "
+    u"errors you makde, and by explaining how you can make use of the insight or how you now know "
+    u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
+    u"you have related to the problem or series of problems.";
+
 // Shown for "display notes" before any note was saved.
 inline constexpr std::u16string_view kNoNotesMessage = u"No notes have been saved yet.";
 
@@ -44,6 +53,9 @@ inline constexpr std::u16string_view kRepairCutBack = u"\r\nThe interrupted reco
 inline constexpr std::u16string_view kRepairLeftAlone =
     u"\r\nLeft as it is: the file no longer ends as the interrupted record left it. Please show "
     u"this file to the instructor.";
+inline constexpr std::u16string_view kRepairNotARecordFile =
+    u"\r\nLeft as it is: this is not one of labdesk's record files, and labdesk writes to no other "
+    u"file. Please show this message to the instructor.";
 
 // The general error message followed by the failure number.
 std::u16string generalErrorMessage(int failureNumber);

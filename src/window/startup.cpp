@@ -10,21 +10,11 @@
 #include "window/messages.h"
 
 namespace labdesk {
-namespace {
-
-constexpr std::u16string_view kAnswerPrompt =
-    u"Enter, as appropriate, an answer to the question, a critique of your answer in response to "
-    u"a given answer, your insights regarding the situation at this point, notes to yourself, or "
-    u"just an OK.\r\n\r\nAlways critique your solutions by describing any insights you had or "
-    u"errors you makde, and by explaining how you can make use of the insight or how you now know "
-    u"how to avoid certain errors.  Also pose for the instructor any question or questions that "
-    u"you have related to the problem or series of problems.";
-
-}  // namespace
 
 void cmd_pend_exp::prepareRun() {
   // Blocks a run before left unfinished are settled before anything else is written.
-  if (const std::vector<RepairedFile> repairs = platform.hostFiles().recoverUnfinishedBlocks();
+  if (const std::vector<RepairedFile> repairs =
+          platform.hostFiles().recoverUnfinishedBlocks(isRecordFilePath);
       !repairs.empty()) {
     platform.messageBox(repairMessage(repairs));
   }
@@ -49,12 +39,10 @@ void cmd_pend_exp::prepareRun() {
         u"Your initials (use all 3 initials and always use the same three initials when "
         u"submitting work):  ");
 
-    const std::u16string nameInFiles = nameInFileNames(studentName);
-    const std::u16string date = platform.currentDate();
-    masterFileName = workFolder + u"\\masterFile_" + nameInFiles + u".txt";
-    sendFileName = workFolder + u"\\send_" + std::u16string(leftChars(date, 2)) +
-                   std::u16string(midChars(date, 4, 2)) + nameInFiles + u".txt";
-    notesFileName = workFolder + u"\\notes_" + nameInFiles + u".txt";
+    RecordFileNames names = recordFileNames(workFolder, studentName, platform.currentDate());
+    masterFileName = std::move(names.master);
+    sendFileName = std::move(names.send);
+    notesFileName = std::move(names.notes);
 
     assignmentNumber = platform.inputBox(u"Assignment Number:  ");
     answerPrompt = kAnswerPrompt;

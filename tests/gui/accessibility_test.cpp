@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "window/cmd_pend_exp.h"
 #include "window/control_table.h"
 #include "window/events.h"
+#include "window/messages.h"
 
 namespace labdesk::testing {
 namespace {
@@ -385,8 +387,10 @@ TEST_F(AccessibilityTest, ShortcutsPressTheirButtonsWhereverTheFocusIs) {
       const QString before = edit.toPlainText();
       QTest::keySequence(&edit, c.keys);
       QApplication::processEvents();
-      // The keys reach the button, not the box, and the focus stays where the student types.
-      EXPECT_EQ(&edit, QApplication::focusWidget());
+      // The keys reach the button, not the box, and the focus stays where the student types;
+      // from the next question's keys, the student types its answer.
+      EXPECT_EQ(c.button == "cmdNextQuestion" ? &window.textEdit(TextBox::answer) : &edit,
+                QApplication::focusWidget());
       if (c.button == "cmd_quit") break;
     }
     EXPECT_EQ(clicks, c.button == "cmd_quit" ? 1 : 2);
@@ -398,6 +402,69 @@ TEST_F(AccessibilityTest, ShortcutsPressTheirButtonsWhereverTheFocusIs) {
                     .contains(c.keys.toString(QKeySequence::NativeText)));
   }
   EXPECT_EQ(endCalls, 1);  // quit program ran
+}
+
+// Ctrl+N leaves the student in the answer box, ready to type: over the single blank or the
+// reminder that the program put there, after anything else. A click on the button is a click.
+TEST_F(AccessibilityTest, AfterCtrlNTheAnswerIsTypedInTheAnswerBox) {
+  BoxEdit& question = window.textEdit(TextBox::question);
+  BoxEdit& answer = window.textEdit(TextBox::answer);
+  const auto nextByKeys = [&] {
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QApplication::processEvents();
+  };
+  // Keys go where the focus is, as the student's do.
+  const auto typeKeys = [](const QString& keys) {
+    QTest::keyClicks(QApplication::focusWidget(), keys);
+  };
+  const auto caretAtEndAlone = [&] {
+    const QTextCursor cursor = answer.textCursor();
+    return !cursor.hasSelection() && cursor.atEnd();
+  };
+  ASSERT_EQ(QApplication::focusWidget(), &question);
+
+  // The single blank the box starts with.
+  nextByKeys();
+  const std::u16string shown = platform.boxText(TextBox::question).str();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(QApplication::focusWidget(), &answer);
+  typeKeys(QStringLiteral("first"));
+  EXPECT_EQ(platform.boxText(TextBox::answer).str(), u"first");
+  EXPECT_EQ(platform.boxText(TextBox::question).str(), shown);
+
+  // A click gives the button the focus, as a click does, and leaves the answer box alone.
+  question.setFocus();
+  QAbstractButton& next = button("cmdNextQuestion");
+  QTest::mouseClick(&next, Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), &next);
+  ASSERT_EQ(platform.boxText(TextBox::answer).str(), kAnswerPrompt);
+  EXPECT_FALSE(answer.textCursor().hasSelection());
+
+  // Moved on without recording: the reminder.
+  nextByKeys();
+  EXPECT_EQ(QApplication::focusWidget(), &answer);
+  ASSERT_EQ(platform.boxText(TextBox::answer).str(), kAnswerPrompt);
+  typeKeys(QStringLiteral("second"));
+  EXPECT_EQ(platform.boxText(TextBox::answer).str(), u"second");
+
+  // Recorded: the box is empty.
+  QTest::keySequence(&answer, QKeySequence(Qt::CTRL | Qt::Key_Return));
+  question.setFocus();
+  nextByKeys();
+  EXPECT_EQ(QApplication::focusWidget(), &answer);
+  EXPECT_TRUE(caretAtEndAlone());
+
+  // A blank the student typed is the student's, typed on from its end.
+  typeKeys(QStringLiteral("x"));
+  QTest::keySequence(&answer, QKeySequence(Qt::CTRL | Qt::Key_Return));
+  typeKeys(QStringLiteral(" "));
+  answer.moveCursor(QTextCursor::Start);
+  question.setFocus();
+  nextByKeys();
+  EXPECT_EQ(platform.boxText(TextBox::answer).str(), u" ");
+  EXPECT_TRUE(caretAtEndAlone());
+  typeKeys(QStringLiteral("on"));
+  EXPECT_EQ(platform.boxText(TextBox::answer).str(), u" on");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,12 +16,18 @@
 #include <QPushButton>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <thread>
 
+#include "child_process.h"
 #include "gui/qt_draft_files.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
@@ -229,6 +234,134 @@ TEST_F(DraftWindowTest, ClosingTheWindowKeepsTheDraftFirst) {
   EXPECT_EQ(draft()->text, u"closed too soon");
 }
 
+// The text put back is typed on from its end, wherever the student comes to the answer box from;
+// the window opens as it always does, with the focus on the question box.
+TEST_F(DraftWindowTest, APutBackDraftIsTypedOnFromItsEnd) {
+  const std::string folder = dataRoot.path().toStdString() + "/state/labdesk/drafts";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/" + kDraftName, std::ios::binary)
+      << draftBytes({u"Ann Lee", u"001", u"12-06-2026", u"21:40:09", u"q", u"put\r\nback"});
+  startUp({[](QWidget& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    ASSERT_NE(box, nullptr);
+    box->button(QMessageBox::Yes)->click();
+  }});
+  BoxEdit& answer = window.textEdit(TextBox::answer);
+  ASSERT_EQ(platform.boxText(TextBox::answer), u"put\r\nback");
+  EXPECT_EQ(window.focusWidget(), &window.textEdit(TextBox::question));
+  EXPECT_TRUE(answer.textCursor().atEnd());
+  EXPECT_FALSE(answer.textCursor().hasSelection());
+
+  pressKey(*window.focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(window.focusWidget(), &answer);
+  type(answer, " and on");
+  EXPECT_EQ(platform.boxText(TextBox::answer), u"put\r\nback and on");
+}
+
+// ---- Something else in the draft's place ----------------------------------------------------
+
+enum class OddDraft { fifo, folder, tooLarge };
+
+// Opens a FIFO for writing once the deadline passes, unless cancelled first: a reader blocked on
+// it then reads an empty file, so that a start that hangs fails the test instead of freezing it.
+class FifoRelease {
+ public:
+  FifoRelease(std::string path, std::chrono::seconds after)
+      : path_(std::move(path)), thread_([this, after] {
+          std::unique_lock lock(mutex_);
+          if (cancelled_.wait_for(lock, after, [this] { return cancel_; })) return;
+          released_ = true;
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~FifoRelease() {
+    {
+      const std::lock_guard lock(mutex_);
+      cancel_ = true;
+    }
+    cancelled_.notify_all();
+    thread_.join();
+  }
+  bool released() {
+    const std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable cancelled_;
+  bool cancel_ = false;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+class OddDraftTest : public DraftWindowTest, public ::testing::WithParamInterface<OddDraft> {};
+
+// The start neither waits on it nor reads more than a draft can be: the student is told, the
+// window opens, and nothing typed in this run takes its place.
+TEST_P(OddDraftTest, IsNamedInAMessageAndLeftAsItIs) {
+  const std::string folder = dataRoot.path().toStdString() + "/state/labdesk/drafts";
+  const std::string path = folder + "/" + kDraftName;
+  fs::create_directories(folder);
+  std::string reason;
+  switch (GetParam()) {
+    case OddDraft::fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      reason = "not a regular file";
+      break;
+    case OddDraft::folder:
+      fs::create_directory(path);
+      reason = std::strerror(EISDIR);
+      break;
+    case OddDraft::tooLarge:
+      std::ofstream(path).close();
+      fs::resize_file(path, QtDraftFiles::kLongestDraft + 1);  // sparse: no disk is filled
+      reason = std::strerror(EFBIG);
+      break;
+  }
+  const auto unchanged = [&] {
+    switch (GetParam()) {
+      case OddDraft::fifo:
+        return fs::is_fifo(path);
+      case OddDraft::folder:
+        return fs::is_directory(path);
+      case OddDraft::tooLarge:
+        return fs::is_regular_file(path) && fs::file_size(path) == QtDraftFiles::kLongestDraft + 1;
+    }
+    return false;
+  };
+  {
+    FifoRelease release(path, std::chrono::seconds(10));
+    startUp({acknowledgeMessage(QString::fromStdU16String(draftProblemMessage(path, reason)))});
+    EXPECT_FALSE(release.released()) << "the start waited on the draft";
+  }
+  ASSERT_TRUE(window.isVisible());
+
+  QWidget& answer = window.textEdit(TextBox::answer);
+  answer.setFocus();
+  selectAll(answer);
+  type(answer, "typed");
+  platform.runHandler(form, kTypingPausedHandler);
+  platform.draftFiles().finish();
+  EXPECT_TRUE(unchanged());
+  EXPECT_EQ(endCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, OddDraftTest,
+                         ::testing::Values(OddDraft::fifo, OddDraft::folder, OddDraft::tooLarge),
+                         [](const ::testing::TestParamInfo<OddDraft>& param) {
+                           switch (param.param) {
+                             case OddDraft::fifo:
+                               return "Fifo";
+                             case OddDraft::folder:
+                               return "Folder";
+                             case OddDraft::tooLarge:
+                               return "TooLarge";
+                           }
+                           return "";
+                         });
+
 // ---- After a kill -----------------------------------------------------------------------------
 
 // Run in a child process: starts the window, types, waits until the draft is on the disk, says
@@ -267,40 +400,14 @@ TEST_P(DraftAfterAKill, IsOfferedBackAtTheNextStart) {
   const std::string rootPath = root.path().toStdString();
 
   // The child: this program again, running the test above.
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::string program = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DraftChild.TypesAndWaitsToBeKilled";
-  std::vector<char*> argv{program.data(), filter.data(), nullptr};
-  std::vector<std::string> environment{"LABDESK_DRAFT_CHILD=" + rootPath,
-                                       "QT_QPA_PLATFORM=offscreen"};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with("LABDESK_DRAFT_CHILD=")) {
-      environment.emplace_back(*variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string said;
-  char buffer[256];
-  for (ssize_t got; said.find("typed\n") == std::string::npos &&
-                    (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  kill(child, SIGKILL);
+  Child child =
+      spawnThisTest("DraftChild.TypesAndWaitsToBeKilled", {"LABDESK_DRAFT_CHILD=" + rootPath});
+  ASSERT_GT(child.pid, 0);
+  const bool typed = waitForLine(child, "typed\n");
+  kill(child.pid, SIGKILL);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_NE(said.find("typed\n"), std::string::npos) << "the child never typed: " << said;
+  ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+  ASSERT_TRUE(typed) << "the child never typed";
   ASSERT_TRUE(WIFSIGNALED(status));
 
   // The next start.
