@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "course/commands.h"
+#include "course/diagnostics.h"
 #include "course/output.h"
 
 namespace {
@@ -30,7 +31,11 @@ void printUsage(std::FILE* out) {
   for (const CommandEntry& command : kCommands) {
     std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
   }
-  std::fprintf(out, "\nlabdesk-course COMMAND --help shows a command's options.\n");
+  std::fprintf(out,
+               "\nOptions:\n"
+               "  -h, --help     show this help\n"
+               "  -v, --version  show the version\n"
+               "\nlabdesk-course COMMAND --help shows a command's options.\n");
 }
 
 // The last check of standard output: a command that failed has said why, but one that did its
@@ -61,7 +66,7 @@ int main(int argc, char* argv[]) {
     printUsage(stdout);
     return closingOutput(0, {});
   }
-  if (name == QLatin1String("--version")) {
+  if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
     std::printf("labdesk-course %s\n", LABDESK_VERSION);
     return closingOutput(0, {});
   }
@@ -70,7 +75,8 @@ int main(int argc, char* argv[]) {
       return closingOutput(command.run(arguments.mid(2)), name);
     }
   }
-  std::fprintf(stderr, "labdesk-course: unknown command '%s'\n\n", qUtf8Printable(name));
+  std::fprintf(stderr, "labdesk-course: unknown command '%s'\n\n",
+               labdesk::course::escapedForTerminal(name.toStdString()).c_str());
   printUsage(stderr);
   return 2;
 }
