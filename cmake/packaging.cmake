@@ -53,8 +53,10 @@ foreach(page labdesk.1 labdesk-course.1)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "\"$0\" < \"$1\" | \"$2\" -9n > \"$3\"" ${LABDESK_SCDOC} ${source}
-            ${LABDESK_GZIP} ${output}
+    # scdoc's failure fails the build (a pipe would report gzip's status) and leaves no page.
+    COMMAND sh -c "\"$0\" < \"$1\" > \"$3.roff\" && \"$2\" -9n < \"$3.roff\" > \"$3\" \
+                   && rm \"$3.roff\" || { rm -f \"$3\" \"$3.roff\"; exit 1; }"
+            ${LABDESK_SCDOC} ${source} ${LABDESK_GZIP} ${output}
     DEPENDS ${source}
     COMMENT "Writing the manual page ${page}"
     VERBATIM)

@@ -174,6 +174,11 @@ for page in labdesk labdesk-course; do
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man warns about $page(1): $warnings"
   MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^ *$page - " || fail "$page(1) has no NAME line"
+  # Every section of the source is on the page: a page cut short by a fault in its source is not.
+  rendered=$(MANWIDTH=80 man -l "$file" 2>/dev/null)
+  while read -r heading; do
+    grep -qx "$heading" <<<"$rendered" || fail "$page(1) lacks its section $heading"
+  done < <(sed -n 's/^# //p' "$source_dir/data/man/$page.1.scd")
 done
 man_page=$(MANWIDTH=200 man -l "$prefix/share/man/man1/labdesk.1.gz" 2>/dev/null || true)
 for option in --help --version --record-folder --open-record-folder XDG_STATE_HOME; do
@@ -181,15 +186,15 @@ for option in --help --version --record-folder --open-record-folder XDG_STATE_HO
 done
 
 # The copyright file in the machine-readable format, every licence it names spelled out, and the
-# changelog's newest entry for this version, both naming the configured maintainer.
+# changelog's newest entry for this version naming the configured maintainer.
 maintainer=$(sed -n 's/^CPACK_DEBIAN_PACKAGE_MAINTAINER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
 maintainer=${maintainer:-$(sed -n 's/^LABDESK_MAINTAINER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")}
 copyright=$prefix/share/doc/labdesk/copyright
 if [ -f "$copyright" ]; then
   head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
-  grep -qxF "Upstream-Contact: $maintainer" "$copyright" ||
-    fail "the copyright file does not name the maintainer $maintainer"
+  grep -qxF "Upstream-Contact: https://github.com/labdesk/labdesk/issues" "$copyright" ||
+    fail "the copyright file's Upstream-Contact does not name the project"
   for licence in $(sed -n 's/^Files: .*//; s/^License: //p' "$copyright" | sort -u); do
     [ "$(grep -c "^License: $licence\$" "$copyright")" -ge 2 ] ||
       fail "the copyright file names the licence $licence without its text"
