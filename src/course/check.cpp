@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "course/bank_check.h"
-#include "course/command_help.h"
+#include "course/command_line.h"
 #include "course/commands.h"
 #include "course/output.h"
 #include "formats/bank_files.h"
@@ -21,10 +21,8 @@ int checkCommand(const QStringList& arguments) {
       "Checks assignment bank files, and for a folder its bank files (*.txt, in name order), and "
       "prints one line per problem as FILE:LINE: error|warning: text. With no FILE, lists the "
       "folders labdesk searches, every bank file in them with the assignments it holds and which "
-      "of them an earlier file shadows, and checks each file.\n"
-      "Exit status: 0 no errors, 1 errors found, 2 wrong usage."));
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Shows this help."));
+      "of them an earlier file shadows, and checks each file."));
+  const QCommandLineOption help = helpOption();
   parser.addOption(help);
   parser.addPositionalArgument(QStringLiteral("FILE"),
                                QStringLiteral("Bank files, or folders of them, to check."),
@@ -34,7 +32,10 @@ int checkCommand(const QStringList& arguments) {
     return 2;
   }
   if (parser.isSet(help)) {
-    std::fputs(qUtf8Printable(commandHelp(parser, "labdesk-course check [FILE...]")), stdout);
+    std::fputs(qUtf8Printable(commandHelp(parser, "labdesk-course check [FILE...]",
+                                          "0 no errors, 1 errors found or the findings "
+                                          "could not be written, 2 wrong usage.")),
+               stdout);
     return 0;
   }
 

@@ -657,7 +657,7 @@ int collectCommand(const QStringList& arguments) {
   parser.setApplicationDescription(
       "Collects students' record files (master, send and notes files, folders of them, or .zip, "
       ".tar and .tar.gz archives) into the course record.");
-  parser.addHelpOption();
+  parser.addOption(helpOption());
   const QCommandLineOption database = databaseOption();
   const QCommandLineOption roster(
       "roster", "The class list: one name per line, or CSV with a name column.", "FILE");
@@ -677,6 +677,8 @@ int collectCommand(const QStringList& arguments) {
           parser, "collect",
           "labdesk-course collect [--db FILE] [--roster FILE] [--max-file-size SIZE] "
           "[--max-total-size SIZE] PATH...",
+          "0 collected, 1 a file could not be collected or the course record could not be written, "
+          "2 wrong usage.",
           arguments)) {
     return *status;
   }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "course/command_help.h"
 #include "course/course_store.h"
 
 namespace labdesk::course {
@@ -15,17 +14,53 @@ bool breaksLine(QChar c) {
          c == QChar::ParagraphSeparator;
 }
 
+// The text broken at blanks into lines of at most `width` characters (a word longer than that
+// stands alone), the lines after the first indented by `indent` blanks.
+QString wrapped(const QString& text, qsizetype width, qsizetype indent = 0) {
+  QString lines;
+  qsizetype lineLength = 0;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+      lines += u'\n' + QString(indent, u' ');
+      lineLength = indent;
+    } else if (lineLength > 0) {
+      lines += u' ';
+      ++lineLength;
+    }
+    lines += word;
+    lineLength += word.size();
+  }
+  return lines;
+}
+
+constexpr qsizetype kHelpWidth = 79;
+
 }  // namespace
 
+QCommandLineOption helpOption() {
+  return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Shows this help."));
+}
+
+QString commandHelp(const QCommandLineParser& parser, const char* usage, const char* exitStatus) {
+  const QString text = parser.helpText();
+  const qsizetype options = text.indexOf(QStringLiteral("\nOptions:\n"));
+  return wrapped(QStringLiteral("Usage: ") + QString::fromUtf8(usage), kHelpWidth, 7) + u'\n' +
+         wrapped(parser.applicationDescription(), kHelpWidth) + u'\n' +
+         wrapped(QStringLiteral("Exit status: ") + QString::fromUtf8(exitStatus), kHelpWidth) +
+         u'\n' + (options < 0 ? QString() : text.mid(options));
+}
+
 std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* command,
-                                    const char* usage, const QStringList& arguments) {
+                                    const char* usage, const char* exitStatus,
+                                    const QStringList& arguments) {
   const QString program = QStringLiteral("labdesk-course ") + QLatin1String(command);
   if (!parser.parse(QStringList{program} + arguments)) {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(program), qUtf8Printable(parser.errorText()));
     return 2;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    std::fputs(qUtf8Printable(commandHelp(parser, usage)), stdout);
+    std::fputs(qUtf8Printable(commandHelp(parser, usage, exitStatus)), stdout);
     return 0;
   }
   return std::nullopt;

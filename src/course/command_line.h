@@ -2,17 +2,26 @@
 #pragma once
 
 #include <QCommandLineParser>
+#include <QString>
 #include <QStringList>
 #include <optional>
 #include <string>
 
 namespace labdesk::course {
 
-// Parses a command's arguments (those after its name); `usage` heads its --help. After --help (the
-// help printed) or a wrong option (the error printed) it returns the exit status; otherwise
-// nothing.
+// Every command's -h, --help.
+QCommandLineOption helpOption();
+
+// A command's --help, in one shape for every command: its usage line, what it does and its exit
+// statuses, wrapped at 79 columns, then the options and arguments as QCommandLineParser lists them.
+QString commandHelp(const QCommandLineParser& parser, const char* usage, const char* exitStatus);
+
+// Parses a command's arguments (those after its name); `usage` and `exitStatus` head its --help.
+// After --help (the help printed) or a wrong option (the error printed) it returns the exit
+// status; otherwise nothing.
 std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* command,
-                                    const char* usage, const QStringList& arguments);
+                                    const char* usage, const char* exitStatus,
+                                    const QStringList& arguments);
 
 // The --db option every command shares.
 QCommandLineOption databaseOption();

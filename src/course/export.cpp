@@ -87,7 +87,7 @@ int exportCommand(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Writes the collected responses and notes to standard output as CSV (UTF-8).");
-  parser.addHelpOption();
+  parser.addOption(helpOption());
   const QCommandLineOption csv(
       "csv", "long: one row per response or note; wide: one row per student and assignment.",
       "long|wide");
@@ -100,6 +100,8 @@ int exportCommand(const QStringList& arguments) {
   if (const std::optional<int> status = parseCommandLine(
           parser, "export",
           "labdesk-course export --csv long|wide [--assignment N] [--raw] [--db FILE]",
+          "0 written, 1 the course record could not be read or the CSV could not be written, 2 "
+          "wrong usage.",
           arguments)) {
     return *status;
   }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "course/command_help.h"
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/gift_import.h"
@@ -28,10 +27,8 @@ int importGiftCommand(const QStringList& arguments) {
       "Writes a bank file for assignment N to standard output from a GIFT file: descriptions, "
       "essays, short-answer and numerical questions become question lines in order; titles, "
       "answers and feedback are left out. An item that cannot be converted is reported on "
-      "standard error with its line.\n"
-      "Exit status: 0 all converted, 1 items left out or problems in the bank, 2 wrong usage."));
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Shows this help."));
+      "standard error with its line."));
+  const QCommandLineOption help = helpOption();
   const QCommandLineOption assignmentOption(QStringLiteral("assignment"),
                                             QStringLiteral("The assignment's number, 1 to 100."),
                                             QStringLiteral("N"));
@@ -52,7 +49,9 @@ int importGiftCommand(const QStringList& arguments) {
   }
   if (parser.isSet(help)) {
     std::fputs(qUtf8Printable(commandHelp(
-                   parser, "labdesk-course import-gift FILE.gift --assignment N --title TEXT")),
+                   parser, "labdesk-course import-gift FILE.gift --assignment N --title TEXT",
+                   "0 all converted, 1 items left out, problems in the bank or the bank could "
+                   "not be written, 2 wrong usage.")),
                stdout);
     return 0;
   }

@@ -330,12 +330,15 @@ int reportCommand(const QStringList& arguments) {
   parser.setApplicationDescription(
       "Writes a static HTML report of the collected answers into OUT_FOLDER: an index per "
       "assignment, a page per question and a page per student.");
-  parser.addHelpOption();
+  parser.addOption(helpOption());
   const QCommandLineOption database = databaseOption();
   parser.addOption(database);
   parser.addPositionalArgument("OUT_FOLDER", "Where the report's pages go.");
-  if (const std::optional<int> status = parseCommandLine(
-          parser, "report", "labdesk-course report OUT_FOLDER [--db FILE]", arguments)) {
+  if (const std::optional<int> status =
+          parseCommandLine(parser, "report", "labdesk-course report OUT_FOLDER [--db FILE]",
+                           "0 written, 1 the course record could not be read or a page could not "
+                           "be written, 2 wrong usage.",
+                           arguments)) {
     return *status;
   }
   if (parser.positionalArguments().size() != 1) {

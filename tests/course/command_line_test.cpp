@@ -2,6 +2,8 @@
 // unknown word told back escaped, with the usage, and exit status 2.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "course/course_program.h"
 
 namespace labdesk::course {
@@ -34,6 +36,20 @@ TEST_F(TopLevel, HelpVersionAndUnknownWords) {
   }
   const testing::ProgramRun help = run({"--help"});
   EXPECT_NE(help.out.find("  -v, --version  show the version\n"), std::string::npos) << help.out;
+}
+
+TEST_F(TopLevel, EveryCommandsHelpHasOneShape) {
+  for (const char* command : {"check", "import-gift", "collect", "export", "report"}) {
+    SCOPED_TRACE(command);
+    const testing::ProgramRun ran = run({command, "--help"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_TRUE(ran.out.starts_with(std::string("Usage: labdesk-course ") + command)) << ran.out;
+    EXPECT_NE(ran.out.find("\nExit status: 0 "), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("\n\nOptions:\n  -h, --help "), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("--help-all"), std::string::npos) << ran.out;
+    std::istringstream lines(ran.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  }
 }
 
 }  // namespace
