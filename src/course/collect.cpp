@@ -219,7 +219,9 @@ class Collector {
                      ? std::string_view(run->name)
                      : std::string_view(owner.name);
       if (run != nullptr) {
-        row.initials = run->initials;
+        // A foreign header's initials are as forged as its name.
+        row.initials =
+            owner.foreign[static_cast<std::size_t>(entry.run)] ? owner.initials : run->initials;
         row.assignment = run->assignment;
         std::optional<double> marker = entry.markerNumber;
         if (!marker && entry.kind == EntryKind::note) {
@@ -300,6 +302,7 @@ class Collector {
   // name names nobody (renamed on the way) is its first run header's student's.
   struct Owner {
     std::string name;
+    std::string initials;       // from the owner's own first run header; empty without one
     const char* from;           // where the name was taken from, for the warnings
     std::vector<bool> foreign;  // for each run: its header names another student
   };
@@ -309,12 +312,14 @@ class Collector {
     const std::string fileName = fileNameOf(file.path);
     const bool named = namesStudent(fileName) || runs.empty();
     const QString ownerKey = spellingKey(named ? studentFromFileName(fileName) : runs.front().name);
-    Owner owner{{}, named ? "the file name" : "the file's first run header", {}};
+    Owner owner{{}, {}, named ? "the file name" : "the file's first run header", {}};
     owner.foreign.resize(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
       owner.foreign[i] = !sameStudent(ownerKey, spellingKey(runs[i].name));
       // Only a file's own student teaches how their name is spelled.
-      if (!owner.foreign[i]) learnName(runs[i].name);
+      if (owner.foreign[i]) continue;
+      learnName(runs[i].name);
+      if (owner.initials.empty()) owner.initials = runs[i].initials;
     }
     owner.name = named ? nameFromFileName(file.path) : runs.front().name;
     for (std::size_t i = 0; i < runs.size(); ++i) {

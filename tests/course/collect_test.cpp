@@ -365,7 +365,18 @@ struct HostileCase {
   int status;
   std::string err;
   std::vector<std::string> stored;
+  // Where given: every student's initials as stored, "NAME INITIALS".
+  std::vector<std::string> initials = {};
 };
+
+std::vector<std::string> initialsByStudent(const std::string& database) {
+  Database db(database, Database::Mode::readOnly);
+  Statement query(db,
+                  "SELECT DISTINCT name, initials FROM entries WHERE initials <> '' ORDER BY 1, 2");
+  std::vector<std::string> stored;
+  while (query.step()) stored.push_back(query.text(0) + " " + query.text(1));
+  return stored;
+}
 
 std::vector<std::string> blocksByStudent(const std::string& database) {
   Database db(database, Database::Mode::readOnly);
@@ -508,7 +519,9 @@ TEST_F(CourseTest, HostileHandInsAreReportedAndTheRestCollected) {
        "stored as Eve Ray's\n"
        "{}/masterFile_Eve_Ray.txt:17: error: a run header for \"Ann Lee\" in Eve Ray's file: its "
        "blocks are stored as Eve Ray's\n",
-       {"Ann Lee: 6", "Eve Ray: 2"}},
+       {"Ann Lee: 6", "Eve Ray: 2"},
+       // The forged header's initials go with its name: Eve's blocks keep hers.
+       {"Ann Lee AL", "Eve Ray ER"}},
       {"a copy's suffix on a notes file names the same student",
        [&](const std::string& folder) {
          return Given{{in(folder, "notes_Bo_Chen (2).txt", classFiles.bytes("notes_Bo_Chen.txt"))}};
@@ -586,6 +599,9 @@ TEST_F(CourseTest, HostileHandInsAreReportedAndTheRestCollected) {
     EXPECT_EQ(status, c.status) << c.what << "\n" << err.str();
     EXPECT_EQ(err.str(), replacedAll(c.err, "{}", folder)) << c.what;
     EXPECT_EQ(blocksByStudent(at(db)), c.stored) << c.what;
+    if (!c.initials.empty()) {
+      EXPECT_EQ(initialsByStudent(at(db)), c.initials) << c.what;
+    }
     fs::permissions(folder, fs::perms::owner_all);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all);
