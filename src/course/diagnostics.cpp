@@ -117,4 +117,11 @@ void Diagnostics::print(std::string_view file, std::size_t line, std::string_vie
   err_ << ": " << severity << ": " << escapedForTerminal(text) << '\n';
 }
 
+void Diagnostics::printCount(std::string_view command) {
+  if (progress_ != nullptr) progress_->clear();
+  err_ << "labdesk-course " << command << ": " << errors_
+       << (errors_ == 1 ? " error, " : " errors, ") << warnings_
+       << (warnings_ == 1 ? " warning" : " warnings") << '\n';
+}
+
 }  // namespace labdesk::course

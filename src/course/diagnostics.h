@@ -57,6 +57,10 @@ class Diagnostics {
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
 
+  // The closing count every command prints on standard error, "2 errors, 1 warning", also when
+  // both are 0, so a script or a tired instructor sees at once that the run was clean.
+  void printCount(std::string_view command);
+
  private:
   void print(std::string_view file, std::size_t line, std::string_view severity,
              std::string_view text);
