@@ -1,21 +1,41 @@
-// The collected responses and notes as export and report read them: ordered by student, then
-// date and time, each with its question number worked out.
+// The collected responses and notes as export and report read them, each under the question of
+// its assignment it answers, read from the course record as a stream.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "course/course_store.h"
+#include "course/question_numbers.h"
+#include "course/roster.h"
 
 namespace labdesk::course {
 
+// A question of an assignment as the instructor's views show it.
+struct QuestionView {
+  std::optional<int> number;  // nothing for an answer to a line no bank numbers
+  std::string line;           // the question line as blocks record it
+  std::string shown;          // without its marker
+  bool inBank = false;        // a question of the assignment's bank; else only answered
+  std::string label() const;  // "3", or "?" for an unnumbered one
+};
+
+struct AssignmentView {
+  std::string assignment;               // "001"; empty for blocks known only from a notes file
+  std::string title;                    // from its bank; empty without one
+  std::vector<QuestionView> questions;  // numbered in order, then the others by their text
+  std::string heading() const;          // "Assignment 001: Part D"
+};
+
 struct Answer {
   std::string name;
-  std::string initials;    // empty when known only from a notes file
-  std::string assignment;  // likewise
-  std::optional<double> question;
+  std::string initials;      // empty when known only from a notes file
+  std::string assignment;    // likewise
+  std::size_t question = 0;  // the index of its question in its AssignmentView
+  std::optional<int> number;
   std::string questionText;
   std::string kind;  // "response" or "note"
   std::string date;  // YYYY-MM-DD, or empty
@@ -23,13 +43,63 @@ struct Answer {
   std::string text;
 };
 
-// `assignment` as a student types it ("1" or "001"), or nothing for all of them. A question's
-// number is that of its marker line when it is not 0, else the question line's place in its
-// assignment in the bank the program would use, with the bank files of `bankFolders`.
-std::vector<Answer> loadAnswers(Database& db, const std::optional<std::string>& assignment,
-                                const std::vector<std::filesystem::path>& bankFolders);
+// A student as the views list them: everyone with a block, and everyone on the roster.
+struct StudentView {
+  std::string name;      // as the record files spell it, or as the roster does for one
+                         // who handed in nothing
+  std::string initials;  // empty when known only from a notes file, or not at all
+  bool handedIn = false;
+  bool onRoster = false;      // false too when there is no roster
+  std::string label() const;  // "Ann Lee (AL)"
+  auto operator<=>(const StudentView& other) const {
+    return std::tie(name, initials) <=> std::tie(other.name, other.initials);
+  }
+  bool operator==(const StudentView& other) const {
+    return name == other.name && initials == other.initials;
+  }
+};
 
-// A question number as text: 7, or 7.5.
-std::string questionLabel(double question);
+struct BankChoiceRequest {
+  std::optional<std::filesystem::path> bank;       // named with --bank: it numbers every assignment
+  std::vector<std::filesystem::path> bankFolders;  // for assignments with no bank kept
+};
+
+class CourseView {
+ public:
+  // Numbers the questions with the banks named, else those kept in the course record, else those
+  // found in the bank folders.
+  CourseView(Database& db, const BankChoiceRequest& banks);
+
+  // Every assignment with a block, in order (one of notes-only blocks last).
+  const std::vector<AssignmentView>& assignments() const { return assignments_; }
+  const AssignmentView* assignment(const std::string& number) const;
+  bool hasRoster() const { return !roster_.empty(); }
+  // The students of one assignment (with a block in it, or on the roster), or of all of them.
+  std::vector<StudentView> students(const std::optional<std::string>& assignment);
+
+  // Every block, ordered by name, date and time.
+  void forEachAnswer(const std::optional<std::string>& assignment,
+                     const std::function<void(const Answer&)>& each);
+  // One student's blocks, of one assignment or all, ordered by date and time.
+  void forEachAnswerOf(const StudentView& student, const std::optional<std::string>& assignment,
+                       const std::function<void(const Answer&)>& each);
+  // How many responses each student gave to each question of the assignment.
+  void forEachResponseCount(
+      const std::string& assignment,
+      const std::function<void(const StudentView&, std::size_t question, std::size_t count)>& each);
+  // The blocks that answer one question, ordered by student, then date and time.
+  void forEachAnswerTo(const std::string& assignment, std::size_t question,
+                       const std::function<void(const Answer&)>& each);
+
+ private:
+  Answer answerFrom(Statement& row) const;
+
+  Database& db_;
+  std::vector<AssignmentView> assignments_;
+  std::vector<RosterStudent> roster_;
+  Statement byStudent_;
+  Statement byQuestion_;
+  Statement byQuestionOfNone_;  // blocks known only from a notes file
+};
 
 }  // namespace labdesk::course

@@ -17,16 +17,22 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/copies.h"
 #include "course/course_store.h"
 #include "course/csv.h"
 #include "course/diagnostics.h"
 #include "course/input_files.h"
+#include "course/output.h"
+#include "course/question_numbers.h"
 #include "course/record_reader.h"
 #include "course/record_sources.h"
+#include "course/roster.h"
+#include "formats/bank_files.h"
 #include "formats/record_layout.h"
 #include "runtime/text.h"
 
@@ -63,24 +69,78 @@ class PiecewiseHash {
   std::unique_ptr<XXH3_state_t, Free> state_;
 };
 
-// A file's bytes as the reader takes them, hashed on the way. One for the collect, started again
-// for each file.
+// Whether a record file's text was re-saved as UTF-8: labdesk writes Windows-1252, where the
+// bytes of a UTF-8 character ("\xE2\x80\x93" for a dash) read as several others ("â€“"). A file
+// whose bytes above ASCII all form UTF-8 characters, and at least one does, was re-saved. The
+// first line is passed over: it is the noise line, random bytes in any file.
+class Utf8Sniffer {
+ public:
+  void restart() { *this = Utf8Sniffer(); }
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == '\n') {
+        ++line_;
+        pending_ = 0;
+        continue;
+      }
+      if (line_ == 1) continue;
+      if (pending_ > 0) {
+        if ((byte & 0xC0) == 0x80) {
+          if (--pending_ == 0 && characters_++ == 0) firstLine_ = line_;
+          continue;
+        }
+        pending_ = 0;
+        ++strays_;
+      }
+      if (byte < 0x80) continue;
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        pending_ = 1;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        pending_ = 2;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        pending_ = 3;
+      } else {
+        ++strays_;
+      }
+    }
+  }
+  // The line of the first UTF-8 character when the file reads as re-saved.
+  std::optional<std::size_t> resavedAt() const {
+    if (characters_ == 0 || strays_ > 0 || pending_ > 0) return std::nullopt;
+    return firstLine_;
+  }
+
+ private:
+  std::size_t line_ = 1;
+  int pending_ = 0;
+  std::size_t characters_ = 0;
+  std::size_t strays_ = 0;
+  std::size_t firstLine_ = 0;
+};
+
+// A file's bytes as the reader takes them, hashed and sniffed on the way. One for the collect,
+// started again for each file.
 class HashedSource : public ByteSource {
  public:
   void start(ByteSource& source) {
     source_ = &source;
     hash_.restart();
+    sniffer_.restart();
   }
   std::size_t read(char* into, std::size_t size) override {
     const std::size_t got = source_->read(into, size);
     hash_.add(std::string_view(into, got));
+    sniffer_.add(std::string_view(into, got));
     return got;
   }
   std::string digest() const { return hash_.digest(); }
+  std::optional<std::size_t> resavedAsUtf8At() const { return sniffer_.resavedAt(); }
 
  private:
   ByteSource* source_ = nullptr;
   PiecewiseHash hash_;
+  Utf8Sniffer sniffer_;
 };
 
 // The fields that make a block itself, one after another with a separator no field holds, and
@@ -157,9 +217,13 @@ class Collector {
         findFile_(db, "SELECT id FROM files WHERE content = ?1"),
         insertEntry_(db,
                      "INSERT INTO entries (identity, name, initials, assignment, question_number, "
-                     "question_text, kind, date, time, text, file_id, line) VALUES "
-                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
+                     "question_text, kind, date, time, text, file_id, line, marked_question) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
                      "ON CONFLICT (identity) DO NOTHING"),
+        findEntry_(db, "SELECT id FROM entries WHERE identity = ?1"),
+        insertCopy_(db,
+                    "INSERT INTO copies (entry_id, file_id, line, run) VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT DO NOTHING"),
         completeEntry_(db,
                        "UPDATE entries SET initials = coalesce(initials, ?2), "
                        "assignment = coalesce(assignment, ?3), "
@@ -196,6 +260,7 @@ class Collector {
       fileId = findFile_.integer(0);
       findFile_.reset();
     }
+    std::vector<std::string> runKeys;
 
     const Owner owner = ownerOf(file);
     // A note carries no marker line; it answers the question its run's responses to the same
@@ -231,6 +296,7 @@ class Collector {
         if (marker) row.questionNumber = questionNumberOf(*marker, run->assignment);
       }
       row.questionText = entry.questionLine;
+      row.markedQuestion = markedQuestionOf(entry.questionLine);
       row.date =
           isoDate(entry.kind == EntryKind::note ? entry.date : (run != nullptr ? run->date : ""));
       row.time = entry.time;
@@ -252,7 +318,20 @@ class Collector {
       const auto end = std::to_chars(counted + sameWords.size(), std::end(counted), occurrence).ptr;
       row.identity = hash128(std::string_view(counted, static_cast<std::size_t>(end - counted)));
 
-      storeRow(row, fileId, entry.line, kind == RecordKind::master);
+      const std::int64_t entryId = storeRow(row, fileId, entry.line, kind == RecordKind::master);
+      insertCopy_.bind(1, entryId).bind(2, fileId).bind(3, static_cast<std::int64_t>(entry.line));
+      if (run != nullptr) {
+        if (runKeys.empty()) runKeys.resize(file.parsed.runs.size());
+        std::string& runKey = runKeys[static_cast<std::size_t>(entry.run)];
+        if (runKey.empty()) {
+          runKey = std::string(row.name) + '\x1f' + run->assignment + '\x1f' +
+                   isoDate(run->date).value_or("") + '\x1f' + run->time;
+          touchedRuns_.insert(runKey);
+        }
+        insertCopy_.bind(4, runKey);
+      }
+      insertCopy_.step();
+      insertCopy_.reset();
       if (run == nullptr) {
         if (entry.kind == EntryKind::response) {
           ++responsesWithoutRun;
@@ -275,6 +354,13 @@ class Collector {
     }
   }
 
+  // The runs of the files stored, which the master and send copies are compared in.
+  const std::set<std::string>& touchedRuns() const { return touchedRuns_; }
+  // The assignments of the blocks stored, which need their bank.
+  const std::set<std::string>& assignments() const { return assignments_; }
+  // The students whose blocks were stored.
+  const std::set<std::string>& students() const { return students_; }
+
   std::size_t newResponses() const { return newResponses_; }
   std::size_t newNotes() const { return newNotes_; }
   std::size_t known() const { return known_; }
@@ -290,6 +376,7 @@ class Collector {
     std::optional<std::string_view> assignment;
     std::optional<double> questionNumber;
     std::string_view questionText;
+    std::optional<int> markedQuestion;
     std::optional<std::string> date;
     std::string_view time;
     std::string_view text;
@@ -371,18 +458,33 @@ class Collector {
     }
   }
 
-  void storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
+  // Returns the stored block's id.
+  std::int64_t storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
+    if (row.assignment) assignments_.emplace(*row.assignment);
+    if (lastStudent_ != row.name) {
+      lastStudent_ = row.name;
+      students_.emplace(row.name);
+    }
     insertEntry_.bindBlob(1, row.identity).bind(2, row.name).bind(3, row.initials);
     insertEntry_.bind(4, row.assignment).bind(5, row.questionNumber).bind(6, row.questionText);
     insertEntry_.bind(7, std::string_view(row.kind)).bind(8, row.date).bind(9, row.time);
     insertEntry_.bind(10, row.text).bind(11, fileId).bind(12, static_cast<std::int64_t>(line));
+    if (row.markedQuestion) {
+      insertEntry_.bind(13, static_cast<std::int64_t>(*row.markedQuestion));
+    } else {
+      insertEntry_.bindNull(13);
+    }
     insertEntry_.step();
     insertEntry_.reset();
     if (sqlite3_changes(db_.handle()) > 0) {
       ++(row.kind == std::string_view("note") ? newNotes_ : newResponses_);
-      return;
+      return sqlite3_last_insert_rowid(db_.handle());
     }
     ++known_;
+    findEntry_.bindBlob(1, row.identity);
+    findEntry_.step();
+    const std::int64_t id = findEntry_.integer(0);
+    findEntry_.reset();
     if (row.initials || row.assignment || row.questionNumber) {
       completeEntry_.bindBlob(1, row.identity).bind(2, row.initials).bind(3, row.assignment);
       completeEntry_.bind(4, row.questionNumber);
@@ -397,6 +499,7 @@ class Collector {
       takeMasterCopy_.step();
       takeMasterCopy_.reset();
     }
+    return id;
   }
 
   bool hasRun(const std::string& identity) {
@@ -411,6 +514,8 @@ class Collector {
   Statement insertFile_;
   Statement findFile_;
   Statement insertEntry_;
+  Statement findEntry_;
+  Statement insertCopy_;
   Statement completeEntry_;
   Statement entryHasRun_;
   Statement takeMasterCopy_;
@@ -419,6 +524,10 @@ class Collector {
   std::map<std::string, std::string> namesBySpelling_;
   std::string lastLearned_;
   std::map<RecordKind, std::size_t> filesByKind_;
+  std::set<std::string> touchedRuns_;
+  std::set<std::string> assignments_;
+  std::set<std::string> students_;
+  std::string lastStudent_;
   std::size_t newResponses_ = 0;
   std::size_t newNotes_ = 0;
   std::size_t known_ = 0;
@@ -491,59 +600,55 @@ class WaitingNotes {
   std::size_t files_ = 0;
 };
 
-QString comparable(const std::string& name) {
-  return QString::fromStdString(name).simplified().toCaseFolded();
-}
-
-struct RosterName {
-  std::string name;
-  std::size_t line;
-};
-
-// One name per line, or CSV with a "name" column. Read before anything else, through the opening
-// that never waits on a FIFO, within the limit of one file.
-std::optional<std::vector<RosterName>> readRoster(const std::string& path, std::uint64_t limit,
-                                                  Diagnostics& diagnostics) {
-  std::string why;
-  std::optional<std::string> bytes = readInputFile(path, limit, why);
-  if (!bytes) {
-    diagnostics.error(path, 0, "cannot read the roster: " + why + "; no roster is checked");
-    return std::nullopt;
-  }
-  std::string& text = *bytes;
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  const std::vector<CsvRecord> records = readCsv(text);
-  std::vector<RosterName> names;
-  if (records.empty()) return names;
-  std::optional<std::size_t> column;
-  for (std::size_t i = 0; i < records.front().fields.size(); ++i) {
-    if (comparable(records.front().fields[i]) == QLatin1String("name")) column = i;
-  }
-  const bool csv = records.front().fields.size() > 1;
-  if (csv && !column) {
-    diagnostics.error(path, 1, "the roster has no \"name\" column");
-    return std::nullopt;
-  }
-  const std::size_t firstRow = column ? 1 : 0;
-  for (std::size_t i = firstRow; i < records.size(); ++i) {
-    const CsvRecord& record = records[i];
-    const std::size_t field = column.value_or(0);
-    if (field >= record.fields.size()) continue;
-    const QString name = QString::fromStdString(record.fields[field]).simplified();
-    if (!name.isEmpty()) names.push_back({name.toStdString(), record.line});
-  }
-  return names;
-}
-
-void checkRoster(const std::string& path, const std::vector<RosterName>& roster, Database& db,
+// What the course record knows of the students against the roster: a warning for each student on
+// it with nothing collected (when the roster was just given), and for each student of this
+// collect who is not on it.
+void checkRoster(const std::string& source, const std::vector<RosterStudent>& roster, bool given,
+                 const std::set<std::string>& collectedNow, Database& db,
                  Diagnostics& diagnostics) {
-  std::set<QString> collected;
+  std::set<std::string> onRoster;
+  for (const RosterStudent& student : roster) onRoster.insert(rosterKey(student.name));
+  std::set<std::string> collected;
   Statement names(db, "SELECT DISTINCT name FROM entries");
-  while (names.step()) collected.insert(comparable(names.text(0)));
-  for (const RosterName& student : roster) {
-    if (!collected.contains(comparable(student.name))) {
-      diagnostics.warning(path, student.line, "nothing collected from " + student.name);
+  while (names.step()) collected.insert(rosterKey(names.text(0)));
+  if (given) {
+    for (const RosterStudent& student : roster) {
+      if (!collected.contains(rosterKey(student.name))) {
+        diagnostics.warning(source, student.line, "nothing collected from " + student.name);
+      }
     }
+  }
+  for (const std::string& name : collectedNow) {
+    if (!onRoster.contains(rosterKey(name))) {
+      diagnostics.warning(source, 0, name + " handed in record files but is not on the roster");
+    }
+  }
+}
+
+// Keeps the bank of each assignment answered in this collect, as the instructor's bank files
+// have it now. An assignment no bank holds keeps the bank it had, or has its answers grouped by
+// their question text.
+void storeBanks(Database& db, const std::set<std::string>& assignments, const BankSource& banks,
+                Diagnostics& diagnostics) {
+  for (const std::string& assignment : assignments) {
+    const std::optional<BankAssignment> found = banks.find(assignment);
+    const std::optional<BankAssignment> kept = storedBank(db, assignment);
+    if (!found) {
+      if (!kept) {
+        diagnostics.warning("assignment " + assignment, 0,
+                            "no bank file holds its heading (name one with --bank): its answers "
+                            "are grouped by their question text, without numbers");
+      }
+      continue;
+    }
+    if (kept && *kept == *found) continue;
+    if (kept && kept->questions != found->questions) {
+      diagnostics.warning(found->source, 0,
+                          "the questions of assignment " + assignment +
+                              " changed since the last collect (then " + kept->source +
+                              "): answers are numbered by the bank as it is now");
+    }
+    storeBank(db, *found);
   }
 }
 
@@ -580,16 +685,22 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
   try {
     // A roster that cannot be read is told at once, and the hand-ins are collected all the same:
     // it only adds the warnings of who sent nothing, which a later collect with it can give.
-    std::optional<std::vector<RosterName>> roster;
+    std::optional<std::vector<RosterStudent>> roster;
     if (request.roster) roster = readRoster(*request.roster, request.limits.fileBytes, diagnostics);
-    Database db(request.database, Database::Mode::create);
+    Database db(request.database, Database::Mode::create, [&](std::chrono::seconds wait) {
+      progress.clear();
+      err << "labdesk-course collect: " << request.database
+          << " is busy with another command; waiting up to " << wait.count() << " s\n";
+    });
 
     // Reading and storing go together, in one transaction; the notes files wait for the end, so
     // the run headers of the other copies name their students first.
     Transaction transaction(db);
     Collector collector(db, diagnostics);
     WaitingNotes notesFiles(db);
-    std::set<std::string> contents;
+    std::map<std::string, std::string> pathsByContent;
+    std::vector<std::pair<std::string, std::string>> duplicates;  // the copy, the file it repeats
+    Statement knownFile(db, "SELECT path FROM files WHERE content = ?1");
     std::size_t stored = 0;
     const auto store = [&](const CollectedFile& file) {
       collector.store(file);
@@ -619,8 +730,26 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
           diagnostics.warning(file.path, problem.line, problem.text);
         }
       }
-      // A second copy in the same collect is the same file.
-      if (!file.parsed.kind || !contents.insert(file.content).second) return;
+      if (!file.parsed.kind) return;
+      if (const std::optional<std::size_t> line = hashed.resavedAsUtf8At()) {
+        diagnostics.warning(file.path, *line,
+                            "this file was re-saved as UTF-8 (labdesk writes Windows-1252): its "
+                            "characters outside ASCII are stored as Windows-1252 reads them, "
+                            "\"\u00e2\u20ac\u201c\" for \"\u2013\"; collect the student's own "
+                            "copy if there is one");
+      }
+      // A second copy of a file, in this collect or an earlier one, is the same file.
+      const auto [earlier, first] = pathsByContent.emplace(file.content, file.path);
+      if (!first) {
+        duplicates.emplace_back(file.path, earlier->second);
+        return;
+      }
+      // Collected before from another place: collecting the same folder again is no copy.
+      knownFile.bindBlob(1, file.content);
+      if (knownFile.step() && knownFile.text(0) != file.path) {
+        duplicates.emplace_back(file.path, knownFile.text(0));
+      }
+      knownFile.reset();
       if (*file.parsed.kind == RecordKind::notes) {
         notesFiles.add(file);
         return;
@@ -629,7 +758,27 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     };
     readSources(request.paths, request.database, request.limits, diagnostics, progress, read);
     notesFiles.forEach(store);
-    if (roster) checkRoster(*request.roster, *roster, db, diagnostics);
+
+    storeBanks(db, collector.assignments(), BankSource(request.bank, request.bankFolders),
+               diagnostics);
+    forEachDisagreement(db, collector.touchedRuns(), [&](const Disagreement& disagreement) {
+      diagnostics.warning(disagreement.path, static_cast<std::size_t>(disagreement.line),
+                          describe(disagreement));
+    });
+    std::string rosterSource;
+    if (roster) {
+      rosterSource = *request.roster;
+      storeRoster(db, rosterSource, *roster);
+    } else {
+      Statement kept(db, "SELECT source FROM roster LIMIT 1");
+      if (kept.step()) rosterSource = kept.text(0);
+      // "FILE:LINE" as it was read; the file alone names it here.
+      rosterSource = rosterSource.substr(0, rosterSource.rfind(':'));
+    }
+    if (!rosterSource.empty()) {
+      checkRoster(rosterSource, roster ? *roster : loadRoster(db), roster.has_value(),
+                  collector.students(), db, diagnostics);
+    }
     transaction.commit();
     progress.clear();
 
@@ -638,21 +787,27 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
       const auto found = kinds.find(kind);
       return found == kinds.end() ? std::size_t{0} : found->second;
     };
-    out << "collected " << plural(stored, "record file", "record files") << " ("
-        << count(RecordKind::master) << " master, " << count(RecordKind::send) << " send, "
-        << count(RecordKind::notes)
-        << " notes): " << plural(collector.newResponses(), "new response", "new responses") << ", "
-        << plural(collector.newNotes(), "new note", "new notes") << ", " << collector.known()
-        << " already in " << request.database << "\n";
-    if (diagnostics.errors() + diagnostics.warnings() > 0) {
-      out << plural(diagnostics.errors(), "error", "errors") << ", "
-          << plural(diagnostics.warnings(), "warning", "warnings") << "\n";
+    std::ostringstream summary;
+    summary << "collected " << plural(stored, "record file", "record files") << " ("
+            << count(RecordKind::master) << " master, " << count(RecordKind::send) << " send, "
+            << count(RecordKind::notes)
+            << " notes): " << plural(collector.newResponses(), "new response", "new responses")
+            << ", " << plural(collector.newNotes(), "new note", "new notes") << ", "
+            << collector.known() << " already in " << request.database << "\n";
+    for (const auto& [copy, original] : duplicates) {
+      summary << "passed over " << escapedForTerminal(copy) << ": the same bytes as "
+              << escapedForTerminal(original) << "\n";
     }
+    if (!writeOutput(out, summary.str(), "collect", "standard output", err)) {
+      diagnostics.countError();
+    }
+    diagnostics.printCount("collect");
     return diagnostics.errors() > 0 ? 1 : 0;
   } catch (const std::exception& failure) {
-    progress.clear();
-    err << "labdesk-course collect: " << failure.what()
-        << "; nothing was added to the course record\n";
+    diagnostics.error(
+        request.database, 0,
+        withoutPath(failure.what(), request.database) + "; nothing was added to the course record");
+    diagnostics.printCount("collect");
     return 1;
   }
 }
@@ -665,7 +820,11 @@ int collectCommand(const QStringList& arguments) {
   parser.addOption(helpOption());
   const QCommandLineOption database = databaseOption();
   const QCommandLineOption roster(
-      "roster", "The class list: one name per line, or CSV with a name column.", "FILE");
+      "roster",
+      "The class list: one name per line, or CSV with a header line naming its columns: name, "
+      "initials, student id, e-mail. Kept in the course record until the next --roster.",
+      "FILE");
+  const QCommandLineOption bank = bankOption();
   const QCommandLineOption maxFileSize(
       "max-file-size",
       "The most one record file (or archive member) may hold, such as 64M (the default) or 1G.",
@@ -675,12 +834,14 @@ int collectCommand(const QStringList& arguments) {
       "The most one collect reads, archive members as unpacked, such as 4G (the default).", "SIZE");
   parser.addOption(database);
   parser.addOption(roster);
+  parser.addOption(bank);
   parser.addOption(maxFileSize);
   parser.addOption(maxTotalSize);
   parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
   if (const std::optional<int> status = parseCommandLine(
           parser, "collect",
-          "labdesk-course collect [--db FILE] [--roster FILE] [--max-file-size SIZE] "
+          "labdesk-course collect [--db FILE] [--roster FILE] [--bank FILE|FOLDER] "
+          "[--max-file-size SIZE] "
           "[--max-total-size SIZE] PATH...",
           "0 collected, 1 a file could not be collected or the course record could not be written, "
           "2 wrong usage.",
@@ -694,6 +855,8 @@ int collectCommand(const QStringList& arguments) {
   CollectRequest request;
   request.database = parser.value(database).toStdString();
   if (parser.isSet(roster)) request.roster = parser.value(roster).toStdString();
+  if (parser.isSet(bank)) request.bank = parser.value(bank).toStdString();
+  request.bankFolders = assignmentFolders();
   for (const auto& [option, limit] : {std::pair{&maxFileSize, &request.limits.fileBytes},
                                       std::pair{&maxTotalSize, &request.limits.totalBytes}}) {
     if (!parser.isSet(*option)) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,9 @@ struct CollectRequest {
   // Runs after each file's blocks are stored, inside the transaction (a test's way in).
   std::function<void(std::size_t filesStored)> afterFileStored;
   SourceLimits limits{};
+  // The bank file or folder named with --bank; without one, the bank files of `bankFolders`.
+  std::optional<std::filesystem::path> bank{};
+  std::vector<std::filesystem::path> bankFolders{};
 };
 
 // Returns the exit status: 0, or 1 when an error was reported or the collect was stopped.

@@ -66,6 +66,15 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* comm
   return std::nullopt;
 }
 
+QCommandLineOption bankOption() {
+  return QCommandLineOption(
+      QStringLiteral("bank"),
+      QStringLiteral("The assignments' bank file, or a folder of them, that numbers the "
+                     "questions and gives their titles; without it, the bank files labdesk finds "
+                     "on this machine."),
+      QStringLiteral("FILE|FOLDER"));
+}
+
 QCommandLineOption databaseOption() {
   return QCommandLineOption(
       QStringLiteral("db"), QStringLiteral("The course record (default labdesk-course.sqlite)."),

@@ -25,6 +25,8 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* comm
 
 // The --db option every command shares.
 QCommandLineOption databaseOption();
+// The --bank option of collect, export and report.
+QCommandLineOption bankOption();
 
 // An assignment number as the student's program takes one: a whole number from 1 to 100 in at
 // most three digits ("7", "07", "007"); nothing for anything else ("abc", "0", "-1", "101",

@@ -1,40 +1,104 @@
 // The SQLite side of the course record: opening it, its schema, statements and transactions.
 #include "course/course_store.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include "course/question_numbers.h"
 
 namespace labdesk::course {
 
-Database::Database(const std::string& path, Mode mode) : path_(path) {
+namespace {
+
+// How long a command waits for a course record that another one is writing, and how often it
+// looks again.
+constexpr auto kBusyWait = std::chrono::seconds(30);
+constexpr auto kBusyPoll = std::chrono::milliseconds(50);
+
+std::int64_t userVersion(Database& db) {
+  Statement version(db, "PRAGMA user_version");
+  version.step();
+  return version.integer(0);
+}
+
+}  // namespace
+
+int Database::waitWhileBusy(void* self, int attempt) {
+  auto& db = *static_cast<Database*>(self);
+  if (attempt == 0) {
+    db.busySince_ = std::chrono::steady_clock::now();
+    if (db.busyNotice_) db.busyNotice_(kBusyWait);
+  }
+  if (std::chrono::steady_clock::now() - db.busySince_ >= kBusyWait) return 0;
+  std::this_thread::sleep_for(kBusyPoll);
+  return 1;
+}
+
+Database::Database(const std::string& path, Mode mode, BusyNotice busyNotice)
+    : path_(path), busyNotice_(std::move(busyNotice)) {
   const bool exists = std::filesystem::exists(path);
   if (mode == Mode::readOnly && !exists) {
     throw StoreError("no course database " + path + " (labdesk-course collect makes one)");
   }
-  const int flags =
-      mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  open(mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+
+  const std::int64_t found = userVersion(*this);
+  if (found == kSchemaVersion) return;
+  if (found > kSchemaVersion) {
+    throw StoreError(path + " is a course record of version " + std::to_string(found) +
+                     "; this labdesk-course reads version " + std::to_string(kSchemaVersion) +
+                     " and older: use the newer labdesk-course that wrote it");
+  }
+  Statement tables(*this, "SELECT count(*) FROM sqlite_master");
+  tables.step();
+  const bool empty = tables.integer(0) == 0;
+  if (found == 0 && !(empty && mode == Mode::create)) {
+    throw StoreError(path + " is not a labdesk-course database");
+  }
+  // An older record is brought up to date even by a command that only reads it: the migration is
+  // one transaction, so it is whole or not done at all.
+  if (mode == Mode::readOnly) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    open(SQLITE_OPEN_READWRITE);
+  }
+  Transaction transaction(*this);
+  if (userVersion(*this) == 0) {
+    exec(kSchemaVersion1);
+    exec(kSchemaVersion2);
+  } else if (userVersion(*this) == 1) {
+    migrateFromVersion1();
+  }
+  exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  transaction.commit();
+}
+
+void Database::open(int flags) {
+  if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     fail("cannot open the course database");
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_handler(db_, &Database::waitWhileBusy, this);
   exec("PRAGMA foreign_keys = ON");
   // A collect is one transaction; with room for its pages they are written once, at the commit,
   // instead of spilled and written again while it runs.
   exec("PRAGMA cache_size = -131072");
+}
 
-  Statement version(*this, "PRAGMA user_version");
-  version.step();
-  const std::int64_t found = version.integer(0);
-  if (found == kSchemaVersion) return;
-  Statement tables(*this, "SELECT count(*) FROM sqlite_master");
-  tables.step();
-  if (found == 0 && tables.integer(0) == 0 && mode == Mode::create) {
-    Transaction transaction(*this);
-    exec(kSchema);
-    exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-    transaction.commit();
-    return;
+void Database::migrateFromVersion1() {
+  exec(kSchemaVersion2);
+  // Version 1 kept one copy of each block, the one it was stored from.
+  exec("INSERT INTO copies (entry_id, file_id, line) SELECT id, file_id, line FROM entries");
+  Statement lines(*this, "SELECT DISTINCT question_text FROM entries");
+  Statement mark(*this, "UPDATE entries SET marked_question = ?2 WHERE question_text = ?1");
+  while (lines.step()) {
+    const std::string line = lines.text(0);
+    if (const std::optional<int> number = markedQuestionOf(line)) {
+      mark.bind(1, line).bind(2, static_cast<std::int64_t>(*number));
+      mark.step();
+      mark.reset();
+    }
   }
-  throw StoreError(path + " is not a labdesk-course database");
 }
 
 Database::~Database() {

@@ -63,6 +63,13 @@ std::string escapedForTerminal(std::string_view text) {
   return out;
 }
 
+std::string withoutPath(std::string_view message, std::string_view path) {
+  if (message.starts_with(path) && message.substr(path.size()).starts_with(": ")) {
+    message.remove_prefix(path.size() + 2);
+  }
+  return std::string(message);
+}
+
 ProgressBar::ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
 
 ProgressBar::~ProgressBar() {

@@ -43,6 +43,10 @@ class ProgressBar {
 // terminal.
 std::string escapedForTerminal(std::string_view text);
 
+// A failure's message without the file it begins with, for a problem line that names the file
+// before it: "labdesk-course.sqlite: database is locked" gives "database is locked".
+std::string withoutPath(std::string_view message, std::string_view path);
+
 // Every line goes through escapedForTerminal: what the commands print about a file is safe
 // whatever the file is called and whatever it holds.
 class Diagnostics {
@@ -53,6 +57,9 @@ class Diagnostics {
   // Line 0 stands for the file as a whole.
   void error(std::string_view file, std::size_t line, std::string_view text);
   void warning(std::string_view file, std::size_t line, std::string_view text);
+
+  // Counts an error told in words of its own, such as a write to standard output that failed.
+  void countError() { ++errors_; }
 
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }

@@ -12,73 +12,160 @@
 #include "course/command_line.h"
 #include "course/commands.h"
 #include "course/csv.h"
+#include "course/diagnostics.h"
 #include "course/output.h"
 #include "formats/bank_files.h"
+#include "formats/bank_lines.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
 namespace {
 
-std::string longCsv(const std::vector<Answer>& answers, FormulaCells formulas) {
-  std::string csv;
-  appendCsvRecord(csv, {"name", "initials", "assignment", "question", "kind", "date", "time",
-                        "question_text", "text"});
-  for (const Answer& a : answers) {
-    appendCsvRecord(
-        csv,
-        {a.name, a.initials, a.assignment, a.question ? questionLabel(*a.question) : std::string(),
-         a.kind, a.date, a.time, a.questionText, a.text},
-        formulas);
-  }
-  return csv;
+std::string numberLabel(const std::optional<int>& number) {
+  return number ? std::to_string(*number) : std::string();
 }
 
-std::string wideCsv(const std::vector<Answer>& answers, FormulaCells formulas, std::ostream& err) {
-  using Student = std::tuple<std::string, std::string, std::string>;  // name, initials, assignment
-  std::map<Student, std::map<double, const Answer*>> latest;
-  std::set<double> questions;
-  std::size_t unplaced = 0;
-  // The answers come oldest first for each student, so a later one replaces an earlier one.
-  for (const Answer& a : answers) {
-    if (a.kind != "response") continue;
-    if (!a.question) {
-      ++unplaced;
-      continue;
-    }
-    latest[{a.name, a.initials, a.assignment}][*a.question] = &a;
-    questions.insert(*a.question);
+void longCsv(CourseView& view, const ExportRequest& request, CheckedOutput& out) {
+  appendCsvRecord(out.buffer(), {"name", "initials", "assignment", "question", "kind", "date",
+                                 "time", "question_text", "text"});
+  view.forEachAnswer(request.assignment, [&](const Answer& a) {
+    appendCsvRecord(out.buffer(),
+                    {a.name, a.initials, a.assignment, numberLabel(a.number), a.kind, a.date,
+                     a.time, a.questionText, a.text},
+                    request.formulas);
+    out.flushIfFull();
+  });
+}
+
+// The one assignment a table of one row per student is about: the one asked for, or the only
+// one there is. Nothing, with the usage error told, when the record holds several.
+std::optional<const AssignmentView*> oneAssignment(const CourseView& view,
+                                                   const ExportRequest& request,
+                                                   std::ostream& err) {
+  if (request.assignment) return view.assignment(*request.assignment);
+  std::vector<const AssignmentView*> numbered;
+  for (const AssignmentView& assignment : view.assignments()) {
+    if (!assignment.assignment.empty()) numbered.push_back(&assignment);
   }
-  if (unplaced > 0) {
-    err << "labdesk-course export: " << unplaced
-        << " response(s) answer no numbered question and are only in the long table\n";
+  if (numbered.size() <= 1) return numbered.empty() ? nullptr : numbered.front();
+  std::string names;
+  for (const AssignmentView* assignment : numbered) {
+    names += (names.empty() ? "" : ", ") + assignment->assignment;
   }
-  std::string csv;
+  err << "labdesk-course export: the course record holds assignments " << names
+      << "; choose one with --assignment N\n";
+  return std::nullopt;
+}
+
+// The column of each question: its number, or "?1", "?2" for lines no bank numbers.
+std::vector<std::string> questionColumns(const AssignmentView* assignment) {
+  std::vector<std::string> columns;
+  if (assignment == nullptr) return columns;
+  int unnumbered = 0;
+  for (const QuestionView& question : assignment->questions) {
+    columns.push_back(question.number ? question.label() : "?" + std::to_string(++unnumbered));
+  }
+  return columns;
+}
+
+std::string rosterStatus(const CourseView& view, const StudentView& student) {
+  if (!view.hasRoster()) return {};
+  if (!student.onRoster) return "not on roster";
+  return student.handedIn ? "on roster" : "handed in nothing";
+}
+
+void wideCsv(CourseView& view, const AssignmentView* assignment, const ExportRequest& request,
+             CheckedOutput& out) {
+  const std::vector<std::string> columns = questionColumns(assignment);
   std::vector<std::string> header = {"name", "initials", "assignment"};
-  for (const double question : questions) header.push_back(questionLabel(question));
-  appendCsvRecord(csv, header);
-  for (const auto& [student, byQuestion] : latest) {
-    std::vector<std::string> row = {std::get<0>(student), std::get<1>(student),
-                                    std::get<2>(student)};
-    for (const double question : questions) {
-      const auto found = byQuestion.find(question);
-      row.push_back(found == byQuestion.end() ? std::string() : found->second->text);
-    }
-    appendCsvRecord(csv, row, formulas);
+  if (view.hasRoster()) header.push_back("roster");
+  header.insert(header.end(), columns.begin(), columns.end());
+  appendCsvRecord(out.buffer(), header);
+  if (assignment == nullptr) return;
+  // The second header line holds the questions as students read them.
+  std::vector<std::string> texts(header.size() - columns.size());
+  texts.front() = assignment->heading();
+  for (const QuestionView& question : assignment->questions) texts.push_back(question.shown);
+  appendCsvRecord(out.buffer(), texts, request.formulas);
+
+  for (const StudentView& student : view.students(assignment->assignment)) {
+    std::vector<std::string> row = {student.name, student.initials, assignment->assignment};
+    if (view.hasRoster()) row.push_back(rosterStatus(view, student));
+    std::vector<std::string> latest(assignment->questions.size());
+    // Oldest first, so a later response replaces an earlier one.
+    view.forEachAnswerOf(student, assignment->assignment, [&](const Answer& a) {
+      if (a.kind == "response") latest[a.question] = a.text;
+    });
+    row.insert(row.end(), std::make_move_iterator(latest.begin()),
+               std::make_move_iterator(latest.end()));
+    appendCsvRecord(out.buffer(), row, request.formulas);
+    out.flushIfFull();
   }
-  return csv;
+}
+
+void statusCsv(CourseView& view, const ExportRequest& request, CheckedOutput& out) {
+  std::vector<std::string> header = {"name", "initials", "assignment", "question", "status"};
+  if (view.hasRoster()) header.push_back("roster");
+  header.push_back("question_text");
+  appendCsvRecord(out.buffer(), header);
+  for (const AssignmentView& assignment : view.assignments()) {
+    if (assignment.assignment.empty()) continue;
+    if (request.assignment && assignment.assignment != *request.assignment) continue;
+    for (const StudentView& student : view.students(assignment.assignment)) {
+      std::vector<std::size_t> responses(assignment.questions.size());
+      view.forEachAnswerOf(student, assignment.assignment, [&](const Answer& a) {
+        if (a.kind == "response") ++responses[a.question];
+      });
+      for (std::size_t i = 0; i < assignment.questions.size(); ++i) {
+        const std::size_t count = responses[i];
+        std::vector<std::string> row = {
+            student.name, student.initials, assignment.assignment, assignment.questions[i].label(),
+            count == 0
+                ? "missing"
+                : (count == 1 ? "answered" : "answered " + std::to_string(count) + " times")};
+        if (view.hasRoster()) row.push_back(rosterStatus(view, student));
+        row.push_back(assignment.questions[i].shown);
+        appendCsvRecord(out.buffer(), row, request.formulas);
+      }
+      out.flushIfFull();
+    }
+  }
 }
 
 }  // namespace
 
-int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err) {
+int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) {
+  Diagnostics diagnostics(err);
+  ExportRequest request = asked;
+  // The run headers hold the number padded as the student's program padded it.
+  if (request.assignment) {
+    request.assignment = toUtf8(paddedAssignmentNumber(fromUtf8(*request.assignment)));
+  }
   try {
     Database db(request.database, Database::Mode::readOnly);
-    const std::vector<Answer> answers = loadAnswers(db, request.assignment, request.bankFolders);
-    const std::string csv = request.shape == CsvShape::long_
-                                ? longCsv(answers, request.formulas)
-                                : wideCsv(answers, request.formulas, err);
-    return writeOutput(out, csv, "export", "the CSV", err) ? 0 : 1;
+    CourseView view(db, request.banks);
+    CheckedOutput csv(out, "export", "the CSV", err);
+    switch (request.shape) {
+      case CsvShape::long_:
+        longCsv(view, request, csv);
+        break;
+      case CsvShape::wide: {
+        const std::optional<const AssignmentView*> assignment = oneAssignment(view, request, err);
+        if (!assignment) return 2;  // a usage error: told, and no count of problems
+        wideCsv(view, *assignment, request, csv);
+        break;
+      }
+      case CsvShape::status:
+        statusCsv(view, request, csv);
+        break;
+    }
+    const bool written = csv.finish();
+    if (!written) diagnostics.countError();
+    diagnostics.printCount("export");
+    return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    err << "labdesk-course export: " << failure.what() << "\n";
+    diagnostics.error(request.database, 0, withoutPath(failure.what(), request.database));
+    diagnostics.printCount("export");
     return 1;
   }
 }
@@ -89,19 +176,23 @@ int exportCommand(const QStringList& arguments) {
       "Writes the collected responses and notes to standard output as CSV (UTF-8).");
   parser.addOption(helpOption());
   const QCommandLineOption csv(
-      "csv", "long: one row per response or note; wide: one row per student and assignment.",
-      "long|wide");
+      "csv",
+      "long: one row per response or note; wide: one row per student of one assignment, one "
+      "column per question; status: one row per student and question, answered or missing.",
+      "long|wide|status");
   const QCommandLineOption assignment("assignment", "Only this assignment (1 to 100).", "N");
   const QCommandLineOption raw(
       "raw",
       "Cells as they are: no ' before a cell a spreadsheet would run as a formula (= + - @).");
   const QCommandLineOption database = databaseOption();
-  parser.addOptions({csv, assignment, raw, database});
+  const QCommandLineOption bank = bankOption();
+  parser.addOptions({csv, assignment, raw, bank, database});
   if (const std::optional<int> status = parseCommandLine(
           parser, "export",
-          "labdesk-course export --csv long|wide [--assignment N] [--raw] [--db FILE]",
+          "labdesk-course export --csv long|wide|status [--assignment N] [--raw] "
+          "[--bank FILE|FOLDER] [--db FILE]",
           "0 written, 1 the course record could not be read or the CSV could not be written, 2 "
-          "wrong usage.",
+          "wrong usage (also wide without --assignment when the record holds several).",
           arguments)) {
     return *status;
   }
@@ -111,8 +202,10 @@ int exportCommand(const QStringList& arguments) {
     request.shape = CsvShape::long_;
   } else if (shape == QLatin1String("wide")) {
     request.shape = CsvShape::wide;
+  } else if (shape == QLatin1String("status")) {
+    request.shape = CsvShape::status;
   } else {
-    std::cerr << "labdesk-course export: --csv long or --csv wide\n";
+    std::cerr << "labdesk-course export: --csv long, --csv wide or --csv status\n";
     return 2;
   }
   if (!parser.positionalArguments().isEmpty()) {
@@ -126,12 +219,12 @@ int exportCommand(const QStringList& arguments) {
       std::cerr << "labdesk-course export: " << assignmentNumberError(typed) << "\n";
       return 2;
     }
-    // As typed: the run headers hold it padded as the student's program padded it.
     request.assignment = typed.toStdString();
   }
   if (parser.isSet(raw)) request.formulas = FormulaCells::raw;
   request.database = parser.value(database).toStdString();
-  request.bankFolders = assignmentFolders();
+  if (parser.isSet(bank)) request.banks.bank = parser.value(bank).toStdString();
+  request.banks.bankFolders = assignmentFolders();
   return exportCsv(request, std::cout, std::cerr);
 }
 

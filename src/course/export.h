@@ -7,22 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "course/answers.h"
 #include "course/csv.h"
 
 namespace labdesk::course {
 
-enum class CsvShape { long_, wide };
+enum class CsvShape { long_, wide, status };
 
 struct ExportRequest {
   std::string database;
   CsvShape shape = CsvShape::long_;
-  std::optional<std::string> assignment;
-  std::vector<std::filesystem::path> bankFolders;  // where the program would find bank files
+  std::optional<std::string> assignment;  // as typed: "1", "01" or "001"
+  BankChoiceRequest banks;
   FormulaCells formulas = FormulaCells::guarded;
 };
 
-// Writes the CSV to `out`; 0 done, 1 when the course record cannot be read or `out` written (the
-// reason on `err`).
+// Writes the CSV to `out` as it reads the course record; 0 done, 1 when the course record cannot be
+// read or `out` written, 2 for a wide table of a record with several assignments and none chosen
+// (the reason on `err`).
 int exportCsv(const ExportRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace labdesk::course

@@ -23,6 +23,27 @@ bool writeOutput(std::ostream& out, std::string_view bytes, std::string_view com
   return false;
 }
 
+void CheckedOutput::flush() {
+  if (!failed_) {
+    errno = 0;
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    out_.flush();
+    if (!out_) {
+      failed_ = true;
+      reason_ = errno;
+    }
+  }
+  buffer_.clear();
+}
+
+bool CheckedOutput::finish() {
+  flush();
+  if (!failed_) return true;
+  err_ << "labdesk-course " << command_ << ": cannot write " << what_ << ": "
+       << (reason_ != 0 ? std::strerror(reason_) : "a write failed") << '\n';
+  return false;
+}
+
 void holdStandardStreams() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -14,6 +14,8 @@
 #include "course/answers.h"
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/copies.h"
+#include "course/diagnostics.h"
 #include "course/output.h"
 #include "course/report_folder.h"
 #include "formats/bank_files.h"
@@ -71,6 +73,7 @@ td.missing { color: #a00; }
         padding-left: 0.6em; margin: 0.3em 0 1em 0; }
 .when { color: #555; font-size: 90%; }
 .question { white-space: pre-wrap; font-style: italic; }
+.warn { color: #a00; font-size: 90%; }
 nav { margin-bottom: 1em; }
 svg text { font-family: sans-serif; font-size: 11px; }
 @media print {
@@ -81,144 +84,155 @@ svg text { font-family: sans-serif; font-size: 11px; }
 }
 )css";
 
-std::string page(const std::string& title, const std::string& body) {
+std::string htmlPage(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
          escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body +
          "</body>\n</html>\n";
 }
 
-struct Student {
-  std::string name;
-  std::string initials;
-  auto operator<=>(const Student&) const = default;
-};
-
-std::string studentLabel(const Student& student) {
-  return student.initials.empty() ? student.name : student.name + " (" + student.initials + ")";
-}
-
-// A question of an assignment: its number, or for a line without one, the line itself.
-struct QuestionKey {
-  std::optional<double> number;
-  std::string text;
-  auto operator<=>(const QuestionKey& other) const {
-    // Numbered questions first, in order; then the others by their text.
-    if (number.has_value() != other.number.has_value()) return number.has_value() ? -1 : 1;
-    if (number && *number != *other.number) return *number < *other.number ? -1 : 1;
-    if (number) return 0;
-    return text < other.text ? -1 : (text == other.text ? 0 : 1);
-  }
-  bool operator==(const QuestionKey& other) const { return (*this <=> other) == 0; }
-};
-
-struct Question {
-  std::string label;  // "3", or "other 1"
-  std::string file;
-  std::string text;  // the question line as the latest answer has it
-  std::map<Student, std::vector<const Answer*>> answers;  // oldest first
-};
-
-struct Assignment {
-  std::map<QuestionKey, Question> questions;
-  std::set<Student> students;
+// Which page a name is: a question of an assignment, or a student.
+struct PageTarget {
+  const AssignmentView* assignment = nullptr;
+  std::size_t question = 0;
+  const StudentView* student = nullptr;
 };
 
 class Report {
  public:
-  explicit Report(const std::vector<Answer>& answers) : answers_(answers) {
-    for (const Answer& a : answers) {
-      const Student student{a.name, a.initials};
-      students_.insert(student);
-      if (a.kind != "response") continue;
-      Assignment& assignment = assignments_[a.assignment];
-      assignment.students.insert(student);
-      Question& question =
-          assignment
-              .questions[QuestionKey{a.question, a.question ? std::string() : a.questionText}];
-      question.answers[student].push_back(&a);
-      question.text = a.questionText;
-    }
-    for (auto& [name, assignment] : assignments_) {
+  Report(Database& db, CourseView& view) : db_(db), view_(view), students_(view.students({})) {
+    for (const AssignmentView& assignment : view_.assignments()) {
+      const std::string prefix =
+          "a" +
+          (assignment.assignment.empty() ? std::string("none") : fileSafe(assignment.assignment));
       int others = 0;
-      for (auto& [key, question] : assignment.questions) {
-        question.label =
-            key.number ? questionLabel(*key.number) : "other " + std::to_string(++others);
-        question.file = "a" + fileSafe(name) + "-q" + fileSafe(question.label) + ".html";
+      for (std::size_t i = 0; i < assignment.questions.size(); ++i) {
+        const QuestionView& question = assignment.questions[i];
+        const std::string name =
+            uniqueName(prefix + (question.number ? "-q" + question.label()
+                                                 : "-other" + std::to_string(++others)));
+        questionFiles_[{&assignment, i}] = name;
+        targets_[name] = PageTarget{&assignment, i, nullptr};
       }
     }
     int number = 0;
-    for (const Student& student : students_) {
-      studentFiles_[student] = "student-" + std::to_string(++number) + ".html";
+    for (const StudentView& student : students_) {
+      const std::string name = uniqueName("student-" + std::to_string(++number));
+      studentFiles_[student] = name;
+      targets_[name] = PageTarget{nullptr, 0, &student};
     }
   }
 
-  std::map<std::string, std::string> pages() const {
-    std::map<std::string, std::string> files;
-    files[kReportIndex] = index();
-    for (const auto& [name, assignment] : assignments_) {
-      for (const auto& [key, question] : assignment.questions) {
-        files[question.file] = questionPage(name, question);
+  std::set<std::string> pageNames() const {
+    std::set<std::string> names = {kReportIndex};
+    for (const auto& [name, target] : targets_) names.insert(name);
+    return names;
+  }
+
+  std::string page(const std::string& name) {
+    const PageTarget& target = targets_.at(name);
+    return target.student != nullptr ? studentPage(*target.student)
+                                     : questionPage(*target.assignment, target.question);
+  }
+
+  std::string index() {
+    std::ostringstream body;
+    body << "<h1>Course report</h1>\n";
+    std::size_t handedIn = 0;
+    for (const StudentView& student : students_) handedIn += student.handedIn ? 1 : 0;
+    body << "<p>" << handedIn << (handedIn == 1 ? " student" : " students")
+         << " handed in record files";
+    if (view_.hasRoster()) {
+      std::size_t missing = 0, notOnRoster = 0;
+      for (const StudentView& student : students_) {
+        missing += student.handedIn ? 0 : 1;
+        notOnRoster += student.onRoster ? 0 : 1;
       }
+      body << "; " << missing << " on the roster handed in nothing; " << notOnRoster
+           << " not on the roster";
     }
-    for (const Student& student : students_) {
-      files[studentFiles_.at(student)] = studentPage(student);
+    body << ".</p>\n";
+    for (const AssignmentView& assignment : view_.assignments()) {
+      body << assignmentSection(assignment);
     }
-    return files;
+    body << disagreementsSection();
+    body << "<section>\n<h2>Students</h2>\n<ul>\n";
+    for (const StudentView& student : students_) {
+      body << "<li><a href=\"" << studentFiles_.at(student) << "\">" << escaped(student.label())
+           << "</a>" << rosterNote(student) << "</li>\n";
+    }
+    body << "</ul>\n</section>\n";
+    return htmlPage("Course report", body.str());
   }
 
  private:
-  static std::string assignmentTitle(const std::string& name) {
-    return name.empty() ? std::string("No assignment known") : "Assignment " + name;
+  std::string uniqueName(const std::string& stem) {
+    std::string name = stem + ".html";
+    for (int again = 2; targets_.contains(name) || name == kReportIndex; ++again) {
+      name = stem + "-" + std::to_string(again) + ".html";
+    }
+    targets_[name];
+    return name;
   }
 
-  std::string index() const {
+  std::string rosterNote(const StudentView& student) const {
+    if (!view_.hasRoster()) return {};
+    if (!student.onRoster) return " <span class=\"warn\">(not on the roster)</span>";
+    return student.handedIn ? std::string() : " <span class=\"warn\">(handed in nothing)</span>";
+  }
+
+  std::string assignmentSection(const AssignmentView& assignment) {
+    using Counts = std::map<std::size_t, std::size_t>;  // question, responses
+    std::map<StudentView, Counts> counts;
+    std::vector<std::size_t> answeredBy(assignment.questions.size());
+    view_.forEachResponseCount(assignment.assignment, [&](const StudentView& student,
+                                                          std::size_t question, std::size_t count) {
+      counts[student][question] = count;
+      ++answeredBy[question];
+    });
+    const std::vector<StudentView> students = assignment.assignment.empty()
+                                                  ? std::vector<StudentView>()
+                                                  : view_.students(assignment.assignment);
+
     std::ostringstream body;
-    body << "<h1>Course report</h1>\n";
-    body << "<p>" << answers_.size()
-         << (answers_.size() == 1 ? " response or note" : " responses and notes") << " from "
-         << students_.size() << (students_.size() == 1 ? " student" : " students") << ".</p>\n";
-    for (const auto& [name, assignment] : assignments_) {
-      body << "<section>\n<h2>" << escaped(assignmentTitle(name)) << "</h2>\n";
-      body << chart(assignment);
-      body << "<table>\n<tr><th>Student</th>";
-      for (const auto& [key, question] : assignment.questions) {
-        body << "<th><a href=\"" << question.file << "\" title=\"" << escaped(question.text)
-             << "\">" << escaped(question.label) << "</a></th>";
+    body << "<section>\n<h2>" << escaped(assignment.heading()) << "</h2>\n";
+    body << chart(assignment, answeredBy, students.size());
+    body << "<table>\n<tr><th>Student</th>";
+    for (std::size_t i = 0; i < assignment.questions.size(); ++i) {
+      const QuestionView& question = assignment.questions[i];
+      body << "<th><a href=\"" << questionFiles_.at({&assignment, i}) << "\" title=\""
+           << escaped(question.shown) << "\">" << escaped(question.label()) << "</a></th>";
+    }
+    body << "</tr>\n";
+    for (const StudentView& student : students) {
+      body << "<tr><td><a href=\"" << studentFiles_.at(student) << "\">" << escaped(student.label())
+           << "</a>" << rosterNote(student) << "</td>";
+      const auto found = counts.find(student);
+      for (std::size_t i = 0; i < assignment.questions.size(); ++i) {
+        std::size_t count = 0;
+        if (found != counts.end() && found->second.contains(i)) count = found->second.at(i);
+        if (count == 0) {
+          body << "<td class=\"mark missing\" title=\"missing\">&ndash;</td>";
+        } else if (count == 1) {
+          body << "<td class=\"mark once\" title=\"answered\">&#10003;</td>";
+        } else {
+          body << "<td class=\"mark more\" title=\"answered " << count << " times\">&#10003;"
+               << count << "</td>";
+        }
       }
       body << "</tr>\n";
-      for (const Student& student : assignment.students) {
-        body << "<tr><td><a href=\"" << studentFiles_.at(student) << "\">"
-             << escaped(studentLabel(student)) << "</a></td>";
-        for (const auto& [key, question] : assignment.questions) {
-          const auto found = question.answers.find(student);
-          const std::size_t count = found == question.answers.end() ? 0 : found->second.size();
-          if (count == 0) {
-            body << "<td class=\"mark missing\" title=\"missing\">&ndash;</td>";
-          } else if (count == 1) {
-            body << "<td class=\"mark once\" title=\"answered\">&#10003;</td>";
-          } else {
-            body << "<td class=\"mark more\" title=\"answered " << count << " times\">&#10003;"
-                 << count << "</td>";
-          }
-        }
-        body << "</tr>\n";
-      }
-      body << "</table>\n<p class=\"when\">&#10003; answered, &#10003;2 answered twice, &ndash; "
-              "missing.</p>\n</section>\n";
     }
-    body << "<section>\n<h2>Students</h2>\n<ul>\n";
-    for (const Student& student : students_) {
-      body << "<li><a href=\"" << studentFiles_.at(student) << "\">"
-           << escaped(studentLabel(student)) << "</a></li>\n";
-    }
-    body << "</ul>\n</section>\n";
-    return page("Course report", body.str());
+    body << "</table>\n<p class=\"when\">&#10003; answered, &#10003;2 answered twice, &ndash; "
+            "missing.</p>\n</section>\n";
+    return body.str();
   }
 
   // How many students answered each question, as bars.
-  static std::string chart(const Assignment& assignment) {
+  static std::string chart(const AssignmentView& assignment,
+                           const std::vector<std::size_t>& answeredBy, std::size_t students) {
     const std::size_t bars = assignment.questions.size();
-    const std::size_t most = std::max<std::size_t>(1, assignment.students.size());
+    const std::size_t most = std::max<std::size_t>(
+        {std::size_t{1}, students,
+         answeredBy.empty() ? 0 : *std::max_element(answeredBy.begin(), answeredBy.end())});
     constexpr int kBar = 28, kGap = 8, kHeight = 120, kTop = 16, kBottom = 20;
     const std::size_t width = bars * (kBar + kGap) + kGap;
     std::ostringstream svg;
@@ -226,22 +240,38 @@ class Report {
         << kTop + kHeight + kBottom << "\" role=\"img\" aria-label=\"Students who answered each "
         << "question\">\n";
     std::size_t x = kGap;
-    for (const auto& [key, question] : assignment.questions) {
-      const std::size_t count = question.answers.size();
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::string label = escaped(assignment.questions[i].label());
+      const std::size_t count = answeredBy[i];
       const std::size_t height = count * kHeight / most;
       const std::size_t y = kTop + kHeight - height;
       svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << kBar << "\" height=\""
-          << height << "\" fill=\"#4a7ab5\"><title>" << escaped(question.label) << ": " << count
-          << " of " << assignment.students.size() << " students</title></rect>";
+          << height << "\" fill=\"#4a7ab5\"><title>" << label << ": " << count << " of " << students
+          << " students</title></rect>";
       svg << "<text x=\"" << x + kBar / 2 << "\" y=\"" << y - 3 << "\" text-anchor=\"middle\">"
           << count << "</text>";
       svg << "<text x=\"" << x + kBar / 2 << "\" y=\"" << kTop + kHeight + 14
-          << "\" text-anchor=\"middle\">" << escaped(question.label) << "</text>\n";
+          << "\" text-anchor=\"middle\">" << label << "</text>\n";
       x += kBar + kGap;
     }
     svg << "</svg>\n";
     return "<figure>\n" + svg.str() +
            "<figcaption>Students who answered each question.</figcaption>\n</figure>\n";
+  }
+
+  std::string disagreementsSection() {
+    std::ostringstream items;
+    std::size_t found = 0;
+    forEachDisagreement(db_, std::nullopt, [&](const Disagreement& d) {
+      ++found;
+      items << "<li>" << escaped(d.path) << ":" << d.line << ": " << escaped(describe(d))
+            << "</li>\n";
+    });
+    if (found == 0) return {};
+    return "<section>\n<h2>Disagreements</h2>\n<p>Where a student's master file and send file "
+           "of one run do not hold the same blocks, one of them was edited or damaged after the "
+           "run. Both versions are kept.</p>\n<ul>\n" +
+           items.str() + "</ul>\n</section>\n";
   }
 
   static std::string answerBlock(const Answer& a) {
@@ -251,76 +281,124 @@ class Report {
            "</p>\n<div class=\"text\">" + text + "</div>\n";
   }
 
-  std::string questionPage(const std::string& name, const Question& question) const {
+  std::string questionPage(const AssignmentView& assignment, std::size_t index) {
+    const QuestionView& question = assignment.questions[index];
+    const std::string title = assignment.heading() + ", question " + question.label();
     std::ostringstream body;
     body << "<nav><a href=\"index.html\">Course report</a></nav>\n";
-    body << "<h1>" << escaped(assignmentTitle(name)) << ", question " << escaped(question.label)
-         << "</h1>\n<p class=\"question\">" << escaped(question.text) << "</p>\n";
-    for (const auto& [student, answers] : question.answers) {
-      body << "<section>\n<h2><a href=\"" << studentFiles_.at(student) << "\">"
-           << escaped(studentLabel(student)) << "</a></h2>\n";
-      body << answerBlock(*answers.back());
+    body << "<h1>" << escaped(title) << "</h1>\n<p class=\"question\">" << escaped(question.shown)
+         << "</p>\n";
+    // One student's answers come together, oldest first; the latest is shown, the earlier ones
+    // folded away.
+    std::set<StudentView> answered;
+    std::optional<StudentView> current;
+    std::vector<Answer> answers;
+    const auto flush = [&] {
+      if (!current) return;
+      body << "<section>\n<h2><a href=\"" << studentFiles_.at(*current) << "\">"
+           << escaped(current->label()) << "</a></h2>\n";
+      body << answerBlock(answers.back());
       if (answers.size() > 1) {
         body << "<details><summary>" << answers.size() - 1 << " earlier answer"
              << (answers.size() > 2 ? "s" : "") << "</summary>\n";
-        for (std::size_t i = answers.size() - 1; i-- > 0;) body << answerBlock(*answers[i]);
+        for (std::size_t i = answers.size() - 1; i-- > 0;) body << answerBlock(answers[i]);
         body << "</details>\n";
       }
       body << "</section>\n";
+      answered.insert(*current);
+      answers.clear();
+    };
+    view_.forEachAnswerTo(assignment.assignment, index, [&](const Answer& a) {
+      if (a.kind != "response") return;
+      const StudentView student{a.name, a.initials, true, false};
+      if (!current || !(*current == student)) {
+        flush();
+        current = student;
+      }
+      answers.push_back(a);
+    });
+    flush();
+    if (!assignment.assignment.empty()) {
+      std::ostringstream missing;
+      for (const StudentView& student : view_.students(assignment.assignment)) {
+        if (answered.contains(student)) continue;
+        missing << "<li><a href=\"" << studentFiles_.at(student) << "\">"
+                << escaped(student.label()) << "</a>" << rosterNote(student) << "</li>\n";
+      }
+      if (!missing.str().empty()) {
+        body << "<section>\n<h2>Not answered by</h2>\n<ul>\n"
+             << missing.str() << "</ul>\n</section>\n";
+      }
     }
-    return page(assignmentTitle(name) + ", question " + question.label, body.str());
+    return htmlPage(title, body.str());
   }
 
-  std::string studentPage(const Student& student) const {
+  std::string studentPage(const StudentView& student) {
     std::ostringstream body;
     body << "<nav><a href=\"index.html\">Course report</a></nav>\n";
-    body << "<h1>" << escaped(studentLabel(student)) << "</h1>\n";
-    for (const Answer& a : answers_) {
-      if (a.name != student.name || a.initials != student.initials) continue;
-      body << "<section>\n<h3>" << escaped(assignmentTitle(a.assignment)) << ", "
+    body << "<h1>" << escaped(student.label()) << rosterNote(student) << "</h1>\n";
+    std::size_t blocks = 0;
+    view_.forEachAnswerOf(student, std::nullopt, [&](const Answer& a) {
+      ++blocks;
+      const AssignmentView* assignment = view_.assignment(a.assignment);
+      body << "<section>\n<h3>"
+           << escaped(assignment != nullptr ? assignment->heading() : a.assignment) << ", "
            << (a.kind == "note" ? "note" : "response");
-      if (a.question) body << " to question " << escaped(questionLabel(*a.question));
-      body << "</h3>\n<p class=\"question\">" << escaped(a.questionText) << "</p>\n"
+      if (a.number) body << " to question " << *a.number;
+      const std::string shown =
+          assignment != nullptr ? assignment->questions[a.question].shown : a.questionText;
+      body << "</h3>\n<p class=\"question\">" << escaped(shown) << "</p>\n"
            << answerBlock(a) << "</section>\n";
-    }
-    return page(studentLabel(student), body.str());
+    });
+    if (blocks == 0) body << "<p>Nothing handed in.</p>\n";
+    return htmlPage(student.label(), body.str());
   }
 
-  const std::vector<Answer>& answers_;
-  std::map<std::string, Assignment> assignments_;
-  std::set<Student> students_;
-  std::map<Student, std::string> studentFiles_;
+  Database& db_;
+  CourseView& view_;
+  const std::vector<StudentView> students_;
+  std::map<std::pair<const AssignmentView*, std::size_t>, std::string> questionFiles_;
+  std::map<StudentView, std::string> studentFiles_;
+  std::map<std::string, PageTarget> targets_;
 };
 
 }  // namespace
 
 int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& err) {
+  Diagnostics diagnostics(err);
   try {
     Database db(request.database, Database::Mode::readOnly);
-    const std::vector<Answer> answers = loadAnswers(db, std::nullopt, request.bankFolders);
+    CourseView view(db, request.banks);
     std::string why;
     std::optional<ReportFolder> folder = ReportFolder::open(request.folder, why);
     if (!folder) {
-      err << "labdesk-course report: cannot write the report into " << request.folder << ": " << why
-          << "\n";
+      diagnostics.error(request.folder, 0, "cannot write the report here: " + why);
+      diagnostics.printCount("report");
       return 1;
     }
-    const std::map<std::string, std::string> pages = Report(answers).pages();
-    const std::optional<std::size_t> removed = folder->writePages(pages, why);
+    Report report(db, view);
+    const std::set<std::string> names = report.pageNames();
+    const std::optional<std::size_t> removed = folder->writePages(
+        names, report.index(), [&](const std::string& name) { return report.page(name); }, why);
     if (!removed) {
-      err << "labdesk-course report: " << request.folder << ": " << why << "\n";
+      diagnostics.error(request.folder, 0, why);
+      diagnostics.printCount("report");
       return 1;
     }
-    std::string summary = "wrote " + std::to_string(pages.size()) + " pages to " + request.folder +
+    std::string summary = "wrote " + std::to_string(names.size()) + " pages to " + request.folder +
                           " (open " +
                           (std::filesystem::path(request.folder) / kReportIndex).string() + ")";
     if (*removed > 0) {
       summary += "; removed " + std::to_string(*removed) + (*removed == 1 ? " page" : " pages") +
                  " of the earlier report";
     }
-    return writeOutput(out, summary + "\n", "report", "standard output", err) ? 0 : 1;
+    const bool written = writeOutput(out, summary + "\n", "report", "standard output", err);
+    if (!written) diagnostics.countError();
+    diagnostics.printCount("report");
+    return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    err << "labdesk-course report: " << failure.what() << "\n";
+    diagnostics.error(request.database, 0, withoutPath(failure.what(), request.database));
+    diagnostics.printCount("report");
     return 1;
   }
 }
@@ -332,13 +410,15 @@ int reportCommand(const QStringList& arguments) {
       "assignment, a page per question and a page per student.");
   parser.addOption(helpOption());
   const QCommandLineOption database = databaseOption();
+  const QCommandLineOption bank = bankOption();
+  parser.addOption(bank);
   parser.addOption(database);
   parser.addPositionalArgument("OUT_FOLDER", "Where the report's pages go.");
-  if (const std::optional<int> status =
-          parseCommandLine(parser, "report", "labdesk-course report OUT_FOLDER [--db FILE]",
-                           "0 written, 1 the course record could not be read or a page could not "
-                           "be written, 2 wrong usage.",
-                           arguments)) {
+  if (const std::optional<int> status = parseCommandLine(
+          parser, "report", "labdesk-course report OUT_FOLDER [--bank FILE|FOLDER] [--db FILE]",
+          "0 written, 1 the course record could not be read or a page could not "
+          "be written, 2 wrong usage.",
+          arguments)) {
     return *status;
   }
   if (parser.positionalArguments().size() != 1) {
@@ -348,7 +428,8 @@ int reportCommand(const QStringList& arguments) {
   ReportRequest request;
   request.database = parser.value(database).toStdString();
   request.folder = parser.positionalArguments().first().toStdString();
-  request.bankFolders = assignmentFolders();
+  if (parser.isSet(bank)) request.banks.bank = parser.value(bank).toStdString();
+  request.banks.bankFolders = assignmentFolders();
   return writeReport(request, std::cout, std::cerr);
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "course/answers.h"
+
 namespace labdesk::course {
 
 struct ReportRequest {
   std::string database;
   std::string folder;
-  std::vector<std::filesystem::path> bankFolders;  // where the program would find bank files
+  BankChoiceRequest banks;
 };
 
 int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& err);

@@ -175,28 +175,34 @@ bool ReportFolder::replaceFile(const std::string& name, std::string_view bytes, 
 
 std::optional<std::size_t> ReportFolder::writePages(const std::map<std::string, std::string>& pages,
                                                     std::string& why) {
+  std::set<std::string> names;
+  for (const auto& [name, html] : pages) names.insert(name);
+  return writePages(
+      names, pages.at(kReportIndex), [&](const std::string& name) { return pages.at(name); }, why);
+}
+
+std::optional<std::size_t> ReportFolder::writePages(
+    const std::set<std::string>& now, const std::string& index,
+    const std::function<std::string(const std::string&)>& page, std::string& why) {
   const std::set<std::string> earlier = readManifest();
-  std::set<std::string> now;
-  for (const auto& [name, html] : pages) {
+  for (const std::string& name : now) {
     struct stat status {};
     if (!earlier.contains(name) &&
         ::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       why = notOurs(name);
       return std::nullopt;
     }
-    now.insert(name);
   }
 
   // The index goes first and lists every page, the earlier report's too, so that a report
   // stopped halfway leaves no page that the next one does not know for its own.
   std::set<std::string> both = earlier;
   both.insert(now.begin(), now.end());
-  const std::string& index = pages.at(kReportIndex);
   if (!replaceFile(kReportIndex, withManifest(index, both), earlier.contains(kReportIndex), why)) {
     return std::nullopt;
   }
-  for (const auto& [name, html] : pages) {
-    if (name != kReportIndex && !replaceFile(name, html, earlier.contains(name), why)) {
+  for (const std::string& name : now) {
+    if (name != kReportIndex && !replaceFile(name, page(name), earlier.contains(name), why)) {
       return std::nullopt;
     }
   }

@@ -2,6 +2,7 @@
 // symbolic link, and only the pages the manifest lists are ever replaced or removed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,12 @@ class ReportFolder {
   // and renamed over its name, which replaces a link there instead of writing through it. Returns
   // the number of pages removed, or nothing with the reason in `why`.
   std::optional<std::size_t> writePages(const std::map<std::string, std::string>& pages,
+                                        std::string& why);
+  // The same with the pages made one at a time as they are written (`page` gives the bytes of
+  // each name of `names` other than kReportIndex), so that a report holds one page at a time.
+  std::optional<std::size_t> writePages(const std::set<std::string>& names,
+                                        const std::string& index,
+                                        const std::function<std::string(const std::string&)>& page,
                                         std::string& why);
 
  private:

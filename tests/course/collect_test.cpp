@@ -43,8 +43,28 @@ void writeFile(const fs::path& path, std::string_view bytes) {
 struct Outcome {
   int status;
   std::string out;
-  std::string err;
+  std::string err;  // the problem lines, without the closing count
 };
+
+// The problem lines of a command's standard error, after checking that its last line counts
+// them.
+std::string problemLines(const std::string& command, const std::string& err) {
+  const std::size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+  const std::size_t start = last == std::string::npos ? 0 : last + 1;
+  const std::string problems = err.substr(0, start);
+  std::size_t errors = 0, warnings = 0;
+  std::istringstream lines(problems);
+  for (std::string line; std::getline(lines, line);) {
+    errors += line.find(": error: ") != std::string::npos ? 1 : 0;
+    warnings += line.find(": warning: ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(err.substr(start), "labdesk-course " + command + ": " + std::to_string(errors) +
+                                   (errors == 1 ? " error, " : " errors, ") +
+                                   std::to_string(warnings) +
+                                   (warnings == 1 ? " warning\n" : " warnings\n"))
+      << err;
+  return problems;
+}
 
 class CourseTest : public ::testing::Test {
  protected:
@@ -64,12 +84,13 @@ class CourseTest : public ::testing::Test {
                            std::move(afterFileStored)};
     std::ostringstream out, err;
     const int status = collect(request, out, err);
-    return {status, out.str(), err.str()};
+    return {status, out.str(), problemLines("collect", err.str())};
   }
 
   std::string exported(const std::string& db, CsvShape shape = CsvShape::long_) {
     std::ostringstream out, err;
     EXPECT_EQ(exportCsv({at(db), shape, std::nullopt, {}}, out, err), 0) << err.str();
+    EXPECT_EQ(problemLines("export", err.str()), "");
     return out.str();
   }
 
@@ -135,9 +156,9 @@ TEST_F(CourseTest, NumbersUnmarkedQuestionsByTheBankTheProgramWouldUse) {
             "clips.  Measure the length of the rubber band when water depth is 0 cm, 4 cm, 8 cm,  "
             "12 cm and 16 cm.\n");
   std::ostringstream out, err;
-  ASSERT_EQ(exportCsv({at("course.sqlite"), CsvShape::long_, std::nullopt, {at("assignments")}},
-                      out, err),
-            0);
+  ExportRequest request{at("course.sqlite"), CsvShape::long_, std::nullopt, {}};
+  request.banks.bank = at("assignments");
+  ASSERT_EQ(exportCsv(request, out, err), 0);
   std::vector<std::string> numbered;
   std::istringstream rows(out.str());
   for (std::string row; std::getline(rows, row);) {
@@ -235,11 +256,26 @@ TEST_F(CourseTest, ReportsTornAndDamagedBlocksAndForeignFilesWithTheirLines) {
 
   const Outcome outcome = collectInto("course.sqlite", {at("bad")});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, at("bad/essay.txt") + ":1: error: not a labdesk record file\n" +
-                             at("bad/masterFile_Bo_Chen.txt") +
-                             ":7: error: damaged block: no \"RESPONSE -->\" line\n" +
-                             at("bad/send_1207Bo_Chen.txt") +
-                             ":14: error: torn block: the file ends before its closing line\n");
+  const std::string run = "Bo Chen's run of assignment 001 on 2026-12-07 15:00:00";
+  EXPECT_EQ(outcome.err,
+            at("bad/essay.txt") + ":1: error: not a labdesk record file\n" +
+                at("bad/masterFile_Bo_Chen.txt") +
+                ":7: error: damaged block: no \"RESPONSE -->\" line\n" +
+                at("bad/send_1207Bo_Chen.txt") +
+                ":14: error: torn block: the file ends before its closing line\n" +
+                // The damage also shows as copies that disagree.
+                at("bad/send_1207Bo_Chen.txt") +
+                ":7: warning: this response to \"`q001 How long is the band with the "
+                "bottle empty?\" in " +
+                run + " is not in the master file " + at("bad/masterFile_Bo_Chen.txt") + "\n" +
+                at("bad/masterFile_Bo_Chen.txt") +
+                ":16: warning: this response to \"`q002 How long is it with 16 cm of "
+                "water?\" in " +
+                run + " is missing from the send file " + at("bad/send_1207Bo_Chen.txt") + "\n" +
+                at("bad/masterFile_Bo_Chen.txt") +
+                ":26: warning: this note to \"`q002 How long is it with 16 cm of "
+                "water?\" in " +
+                run + " is missing from the send file " + at("bad/send_1207Bo_Chen.txt") + "\n");
   // What was readable is in: the first response from the send file, the second and the note from
   // the master file.
   const std::string csv = exported("course.sqlite");
@@ -284,8 +320,8 @@ TEST_F(CourseTest, LeavesTheDatabaseAsItWasWhenACollectIsInterrupted) {
       });
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "labdesk-course collect: the disk is full; nothing was added to the course record\n");
+  EXPECT_EQ(outcome.err, at("course.sqlite") +
+                             ": error: the disk is full; nothing was added to the course record\n");
   EXPECT_EQ(exported("course.sqlite"), before);
   std::ifstream after(at("course.sqlite"), std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytesBefore);
@@ -597,7 +633,7 @@ TEST_F(CourseTest, HostileHandInsAreReportedAndTheRestCollected) {
       status = collect(request, out, err);
     }
     EXPECT_EQ(status, c.status) << c.what << "\n" << err.str();
-    EXPECT_EQ(err.str(), replacedAll(c.err, "{}", folder)) << c.what;
+    EXPECT_EQ(problemLines("collect", err.str()), replacedAll(c.err, "{}", folder)) << c.what;
     EXPECT_EQ(blocksByStudent(at(db)), c.stored) << c.what;
     if (!c.initials.empty()) {
       EXPECT_EQ(initialsByStudent(at(db)), c.initials) << c.what;

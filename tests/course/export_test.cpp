@@ -87,7 +87,7 @@ TEST_F(ExportCommand, GuardsFormulaCellsUnlessRawAndLeavesTheRestAsItWas) {
 
   const testing::ProgramRun wide = run({"export", "--csv", "wide", "--db", "course.sqlite"});
   ASSERT_EQ(wide.status, 0) << wide.err;
-  EXPECT_NE(wide.out.find("\r\n'@Eve,EV,001," + guardedEve + ",-0.5,\r\n"), std::string::npos)
+  EXPECT_NE(wide.out.find("\r\n'@Eve,EV,001," + guardedEve + ",-0.5,,,\r\n"), std::string::npos)
       << wide.out;
 }
 
@@ -106,7 +106,7 @@ TEST_F(ExportCommand, TakesAnAssignmentAsTheStudentsProgramDoes) {
         run({"export", "--csv", "long", "--assignment=" + c.typed, "--db", "course.sqlite"});
     EXPECT_EQ(ran.status, c.status);
     if (c.status == 0) {
-      EXPECT_EQ(ran.err, "");
+      EXPECT_EQ(ran.err, "labdesk-course export: 0 errors, 0 warnings\n");
       EXPECT_EQ(ran.out.size() == all.out.size(), c.typed == "1" || c.typed == "001");
     } else {
       std::string shown = c.typed;

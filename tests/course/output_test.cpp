@@ -42,7 +42,13 @@ TEST_F(FullDisk, EveryCommandThatWritesStandardOutputFailsWithTheReason) {
     SCOPED_TRACE(c.arguments.front());
     const testing::ProgramRun ran = run(c.arguments, "/dev/full");
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, c.err + ": No space left on device\n");
+    const std::string told = c.err + ": No space left on device\n";
+    EXPECT_EQ(ran.err.substr(0, told.size()), told);
+    // A command that counts its problems counts this one.
+    const std::string count = ran.err.substr(std::min(told.size(), ran.err.size()));
+    if (!count.empty()) {
+      EXPECT_NE(count.find(": 1 error, "), std::string::npos) << count;
+    }
   }
 }
 

@@ -42,14 +42,15 @@ TEST_F(ReportFolderTest, NeverWritesThroughALink) {
   const auto refused = [&](const std::string& folder, const std::string& err) {
     const testing::ProgramRun ran = run({"report", folder, "--db", "two.sqlite"});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, "labdesk-course report: " + err + "\n");
+    EXPECT_EQ(ran.err, err + "\nlabdesk-course report: 1 error, 0 warnings\n");
   };
   // A link in the place of a page, in a folder no report wrote: refused, nothing written.
   fs::create_directories(at("report"));
   fs::create_symlink("../victim.txt", at("report/index.html"));
-  refused("report",
-          "report: index.html is in the folder but not among the pages an earlier report listed "
-          "in its index.html; move it away or choose another folder");
+  refused(
+      "report",
+      "report: error: index.html is in the folder but not among the pages an earlier report listed "
+      "in its index.html; move it away or choose another folder");
   EXPECT_EQ(filesIn("report"), std::vector<std::string>{"index.html"});
 
   // A link put in the place of one of the report's own pages is replaced, not followed.
@@ -65,8 +66,8 @@ TEST_F(ReportFolderTest, NeverWritesThroughALink) {
   // The folder itself a link: the report would land wherever it points.
   fs::create_directory_symlink("report", at("linked"));
   refused("linked/",
-          "cannot write the report into linked/: it is a symbolic link; name the folder it points "
-          "to");
+          "linked/: error: cannot write the report here: it is a symbolic link; name the folder it "
+          "points to");
 
   EXPECT_EQ(contentOf(at("victim.txt")), "keep me\n");
 }
@@ -74,7 +75,7 @@ TEST_F(ReportFolderTest, NeverWritesThroughALink) {
 TEST_F(ReportFolderTest, RemovesItsOwnStalePagesAndNoOtherFile) {
   const testing::ProgramRun three = run({"report", "report", "--db", "three.sqlite"});
   ASSERT_EQ(three.status, 0) << three.err;
-  EXPECT_EQ(three.out, "wrote 7 pages to report (open report/index.html)\n");
+  EXPECT_EQ(three.out, "wrote 9 pages to report (open report/index.html)\n");
   // The instructor's own files, one named as a page might be.
   writeFile(at("report/notes.txt"), "mine\n");
   writeFile(at("report/student-9.html"), "mine\n");
@@ -83,19 +84,20 @@ TEST_F(ReportFolderTest, RemovesItsOwnStalePagesAndNoOtherFile) {
   const testing::ProgramRun two = run({"report", "report", "--db", "two.sqlite"});
   ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(two.out,
-            "wrote 6 pages to report (open report/index.html); removed 1 page of the earlier "
+            "wrote 8 pages to report (open report/index.html); removed 1 page of the earlier "
             "report\n");
   EXPECT_EQ(filesIn("report"),
-            (std::vector<std::string>{"a001-q1.html", "a001-q2.html", "a001-q3.html", "index.html",
-                                      "notes.txt", "student-1.html", "student-2.html",
-                                      "student-9.html"}));
+            (std::vector<std::string>{"a001-q1.html", "a001-q2.html", "a001-q3.html",
+                                      "a001-q4.html", "a001-q5.html", "index.html", "notes.txt",
+                                      "student-1.html", "student-2.html", "student-9.html"}));
   EXPECT_EQ(contentOf(at("report/student-9.html")), "mine\n");
 
   // The manifest in the index lists the pages of this report alone.
   const std::string index = contentOf(at("report/index.html"));
   EXPECT_TRUE(index.starts_with(
       "<!DOCTYPE html>\n<!-- labdesk-course report pages:\na001-q1.html\na001-q2.html\n"
-      "a001-q3.html\nindex.html\nstudent-1.html\nstudent-2.html\n-->\n<html"))
+      "a001-q3.html\na001-q4.html\na001-q5.html\nindex.html\nstudent-1.html\nstudent-2.html\n-->\n<"
+      "html"))
       << index.substr(0, 300);
 }
 

@@ -43,27 +43,32 @@ TEST(CourseReport, ShowsTheGridTheChartAndEveryAnswerEscaped) {
   }
   std::sort(pages.begin(), pages.end());
   EXPECT_EQ(pages,
-            (std::vector<std::string>{"a001-q1.html", "a001-q2.html", "a001-q3.html", "index.html",
+            (std::vector<std::string>{"a001-q1.html", "a001-q2.html", "a001-q3.html",
+                                      "a001-q4.html", "a001-q5.html", "index.html",
                                       "student-1.html", "student-2.html", "student-3.html"}));
 
   const std::string index = contentOf(dir + "/report/index.html");
-  // Ann answered question 1 twice, 2 and 3 once; Bo 1 and 2; Cy only 1.
+  // Ann answered question 1 twice, 2 and 3 once; Bo 1 and 2; Cy only 1; nobody 4 and 5, which
+  // are shown all the same.
+  const std::string missing = "<td class=\"mark missing\" title=\"missing\">&ndash;</td>";
   const std::string annRow =
       "<tr><td><a href=\"student-1.html\">Ann Lee (AL)</a></td>"
       "<td class=\"mark more\" title=\"answered 2 times\">&#10003;2</td>"
       "<td class=\"mark once\" title=\"answered\">&#10003;</td>"
-      "<td class=\"mark once\" title=\"answered\">&#10003;</td></tr>";
+      "<td class=\"mark once\" title=\"answered\">&#10003;</td>" +
+      missing + missing + "</tr>";
   const std::string cyRow =
       "<tr><td><a href=\"student-3.html\">Cy &lt;Diaz&gt; (C&amp;D)</a></td>"
-      "<td class=\"mark once\" title=\"answered\">&#10003;</td>"
-      "<td class=\"mark missing\" title=\"missing\">&ndash;</td>"
-      "<td class=\"mark missing\" title=\"missing\">&ndash;</td></tr>";
+      "<td class=\"mark once\" title=\"answered\">&#10003;</td>" +
+      missing + missing + missing + missing + "</tr>";
+  EXPECT_NE(index.find("<h2>Assignment 001: Part D</h2>"), std::string::npos);
   EXPECT_NE(index.find(annRow), std::string::npos) << index;
   EXPECT_NE(index.find(cyRow), std::string::npos) << index;
   // Bars for 3, 2 and 1 students.
   EXPECT_NE(index.find("<svg"), std::string::npos);
-  for (const char* bar : {"<title>1: 3 of 3 students</title>", "<title>2: 2 of 3 students</title>",
-                          "<title>3: 1 of 3 students</title>"}) {
+  for (const char* bar :
+       {"<title>1: 3 of 3 students</title>", "<title>2: 2 of 3 students</title>",
+        "<title>3: 1 of 3 students</title>", "<title>5: 0 of 3 students</title>"}) {
     EXPECT_NE(index.find(bar), std::string::npos) << bar;
   }
 
