@@ -98,16 +98,20 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
       if (!bank) bank = storedBank(db, assignment);
       if (!bank) bank = installed.find(assignment);
     }
-    std::map<int, QuestionView> numbered;
+    // The bank's questions in its order, then those only answered: by number, then by text.
+    std::map<int, std::size_t> indexOfNumber;
     std::map<std::string, int> bankNumbers;
     if (bank) {
       view.title = bank->title;
       for (const BankQuestion& question : bank->questions) {
         bankNumbers.try_emplace(question.line, question.number);
-        numbered.try_emplace(question.number, QuestionView{question.number, question.line,
-                                                           shownQuestion(question.line), true});
+        if (indexOfNumber.try_emplace(question.number, view.questions.size()).second) {
+          view.questions.push_back(
+              {question.number, question.line, shownQuestion(question.line), true});
+        }
       }
     }
+    std::map<int, QuestionView> markedOnly;
     std::map<std::string, QuestionView> unnumbered;
     std::map<std::string, std::optional<int>> numberOf;
     for (const auto& [line, marked] : texts) {
@@ -117,14 +121,13 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
         if (found != bankNumbers.end()) number = found->second;
       }
       numberOf[line] = number;
-      if (number) {
-        numbered.try_emplace(*number, QuestionView{number, line, shownQuestion(line), false});
-      } else {
+      if (!number) {
         unnumbered.try_emplace(line, QuestionView{std::nullopt, line, shownQuestion(line), false});
+      } else if (!indexOfNumber.contains(*number)) {
+        markedOnly.try_emplace(*number, QuestionView{number, line, shownQuestion(line), false});
       }
     }
-    std::map<int, std::size_t> indexOfNumber;
-    for (auto& [number, question] : numbered) {
+    for (auto& [number, question] : markedOnly) {
       indexOfNumber[number] = view.questions.size();
       view.questions.push_back(std::move(question));
     }

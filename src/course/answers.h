@@ -24,10 +24,12 @@ struct QuestionView {
 };
 
 struct AssignmentView {
-  std::string assignment;               // "001"; empty for blocks known only from a notes file
-  std::string title;                    // from its bank; empty without one
-  std::vector<QuestionView> questions;  // numbered in order, then the others by their text
-  std::string heading() const;          // "Assignment 001: Part D"
+  std::string assignment;  // "001"; empty for blocks known only from a notes file
+  std::string title;       // from its bank; empty without one
+  // The bank's questions in its order, then those answered that it lacks: numbered ones by
+  // number, then the others by their text.
+  std::vector<QuestionView> questions;
+  std::string heading() const;  // "Assignment 001: Part D"
 };
 
 struct Answer {

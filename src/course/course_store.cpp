@@ -41,8 +41,19 @@ Database::Database(const std::string& path, Mode mode, BusyNotice busyNotice)
   if (mode == Mode::readOnly && !exists) {
     throw StoreError("no course database " + path + " (labdesk-course collect makes one)");
   }
-  open(mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  try {
+    open(mode == Mode::readOnly ? SQLITE_OPEN_READONLY
+                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    bringUpToDate(mode);
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    sqlite3_close_v2(db_);
+    throw;
+  }
+}
 
+void Database::bringUpToDate(Mode mode) {
+  const std::string& path = path_;
   const std::int64_t found = userVersion(*this);
   if (found == kSchemaVersion) return;
   if (found > kSchemaVersion) {
@@ -50,9 +61,13 @@ Database::Database(const std::string& path, Mode mode, BusyNotice busyNotice)
                      "; this labdesk-course reads version " + std::to_string(kSchemaVersion) +
                      " and older: use the newer labdesk-course that wrote it");
   }
-  Statement tables(*this, "SELECT count(*) FROM sqlite_master");
-  tables.step();
-  const bool empty = tables.integer(0) == 0;
+  bool empty = false;
+  {
+    // Finished before the connection may be closed below: an open statement would keep it.
+    Statement tables(*this, "SELECT count(*) FROM sqlite_master");
+    tables.step();
+    empty = tables.integer(0) == 0;
+  }
   if (found == 0 && !(empty && mode == Mode::create)) {
     throw StoreError(path + " is not a labdesk-course database");
   }

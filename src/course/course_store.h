@@ -114,6 +114,7 @@ class Database {
 
  private:
   void open(int flags);
+  void bringUpToDate(Mode mode);
   void migrateFromVersion1();
   static int waitWhileBusy(void* self, int attempt);
 

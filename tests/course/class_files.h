@@ -62,20 +62,22 @@ class ClassFiles {
 
   FakePlatform fake;
 
-  // One run of a student on assignment 1; `bank` empty for the bank the program carries.
+  // One run of a student on an assignment (1 unless said); `bank` empty for the bank the program
+  // carries.
   void run(const std::u16string& name, const std::u16string& initials,
            std::vector<std::u16string> bank, const std::u16string& date, const std::u16string& time,
-           const std::function<void(cmd_pend_exp&)>& steps) {
+           const std::function<void(cmd_pend_exp&)>& steps,
+           const std::u16string& assignment = u"1") {
     fake.date = date;
     fake.time = time;
     fake.boxes = {{TextBox::question, u""}, {TextBox::answer, u" "}};
     if (bank.empty()) {
       cmd_pend_exp window(fake);
-      startRun(window, fake, {u"1", name, initials, u"1"});
+      startRun(window, fake, {u"1", name, initials, assignment});
       steps(window);
     } else {
       cmd_pend_exp window(fake, std::move(bank));
-      startRun(window, fake, {u"1", name, initials, u"1"});
+      startRun(window, fake, {u"1", name, initials, assignment});
       steps(window);
     }
   }
