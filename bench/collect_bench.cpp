@@ -24,6 +24,8 @@
 #include "bench_support.h"
 #include "course/collect.h"
 #include "course/course_store.h"
+#include "course/export.h"
+#include "course/report.h"
 #include "formats/record_layout.h"
 #include "runtime/codec.h"
 
@@ -98,6 +100,11 @@ struct Entry {
   std::int64_t fileId, line;
 };
 
+struct CopyRow {
+  std::int64_t entryId, fileId, line;
+  std::string run;
+};
+
 struct FileRow {
   std::int64_t id;
   std::string content, path, kind, collected;
@@ -105,7 +112,8 @@ struct FileRow {
 
 // The floor: every file read whole, then the same rows inserted, one prepared statement a table.
 void insertPlainly(const std::vector<std::string>& paths, const std::vector<FileRow>& files,
-                   const std::vector<Entry>& entries, const std::string& database) {
+                   const std::vector<Entry>& entries, const std::vector<CopyRow>& copies,
+                   const std::string& database) {
   std::size_t bytes = 0;
   std::string content;
   for (const std::string& path : paths) {
@@ -137,6 +145,13 @@ void insertPlainly(const std::vector<std::string>& paths, const std::vector<File
     insert.bind(9, e.time).bind(10, e.text).bind(11, e.fileId).bind(12, e.line);
     insert.step();
     insert.reset();
+  }
+  course::Statement insertCopy(
+      db, "INSERT INTO copies (entry_id, file_id, line, run) VALUES (?1, ?2, ?3, ?4)");
+  for (const CopyRow& c : copies) {
+    insertCopy.bind(1, c.entryId).bind(2, c.fileId).bind(3, c.line).bind(4, c.run);
+    insertCopy.step();
+    insertCopy.reset();
   }
   transaction.commit();
 }
@@ -176,6 +191,16 @@ std::vector<Entry> entriesOf(const std::string& database) {
   return entries;
 }
 
+std::vector<CopyRow> copiesOf(const std::string& database) {
+  course::Database db(database, course::Database::Mode::readOnly);
+  course::Statement query(db, "SELECT entry_id, file_id, line, run FROM copies");
+  std::vector<CopyRow> copies;
+  while (query.step()) {
+    copies.push_back({query.integer(0), query.integer(1), query.integer(2), query.text(3)});
+  }
+  return copies;
+}
+
 // The send files of `students` students over kDays days in `folder`; returns their paths.
 std::vector<std::string> writeSendFiles(const std::string& folder, int students,
                                         std::uintmax_t& total) {
@@ -210,6 +235,7 @@ void BM_CollectSendFiles(benchmark::State& state) {
   double floorWall = 0;
   std::vector<FileRow> files;
   std::vector<Entry> entries;
+  std::vector<CopyRow> copies;
   for (auto _ : state) {
     fs::remove(database);
     fs::remove(floorDatabase);
@@ -222,10 +248,11 @@ void BM_CollectSendFiles(benchmark::State& state) {
     if (entries.empty()) {
       files = filesOf(database);
       entries = entriesOf(database);
+      copies = copiesOf(database);
     }
     const bench::Clock::time_point floorStart = bench::Clock::now();
     const double floorCpuStart = bench::cpuSeconds();
-    insertPlainly(paths, files, entries, floorDatabase);
+    insertPlainly(paths, files, entries, copies, floorDatabase);
     const double floorSeconds = bench::secondsSince(floorStart);
     const double floorCpu = bench::cpuSeconds() - floorCpuStart;
     // The machine is shared: the time and the ratio are taken on processor time, which other
@@ -379,12 +406,174 @@ BENCHMARK(BM_CollectPeakMemory)
     ->Iterations(1)
     ->Repetitions(1);
 
+// Export and report, each in a child of its own: prints its peak before and after, its seconds
+// and its status.
+int runExportOrReportChild(int argc, char** argv) {
+  if (argc < 4) return EXIT_FAILURE;
+  const bool report = std::string_view(argv[1]) == "--report-child";
+  const long before = peakKilobytes();
+  const bench::Clock::time_point start = bench::Clock::now();
+  int status = 0;
+  NullBuffer nothing;
+  std::ostream quiet(&nothing);
+  if (report) {
+    course::ReportRequest request;
+    request.database = argv[2];
+    request.folder = argv[3];
+    status = course::writeReport(request, quiet, quiet);
+  } else {
+    std::ofstream csv(argv[3], std::ios::binary);
+    course::ExportRequest request;
+    request.database = argv[2];
+    status = course::exportCsv(request, csv, quiet);
+  }
+  const double seconds = bench::secondsSince(start);
+  std::printf("%ld %ld %.6f %d\n", before, peakKilobytes(), seconds, status);
+  return EXIT_SUCCESS;
+}
+
+struct ChildFigures {
+  long before = 0;
+  long peak = 0;
+  double seconds = 0;
+  int status = -1;
+};
+
+std::optional<ChildFigures> runChild(const std::vector<std::string>& arguments) {
+  const std::optional<std::string> output = bench::outputOfChild(arguments);
+  ChildFigures figures;
+  if (!output || std::sscanf(output->c_str(), "%ld %ld %lf %d", &figures.before, &figures.peak,
+                             &figures.seconds, &figures.status) != 4) {
+    return std::nullopt;
+  }
+  return figures;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every row the views read, in the order the long table has them, stepped through plainly.
+void queryPlainly(const std::string& database) {
+  course::Database db(database, course::Database::Mode::readOnly);
+  course::Statement query(db,
+                          "SELECT name, initials, assignment, question_text, kind, date, time, "
+                          "text FROM entries ORDER BY name, date, time, file_id, line");
+  std::size_t bytes = 0;
+  while (query.step()) bytes += query.text(7).size() + query.text(3).size();
+  benchmark::DoNotOptimize(bytes);
+}
+
+void writePlainly(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  constexpr std::size_t kPiece = 256 * 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    benchmark::DoNotOptimize(::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)));
+  }
+  ::close(fd);
+}
+
+// A large course from hand-in to report: 50,000 send files (2,500 students over 20 days,
+// 500,000 responses) collected, exported as the long table and reported. Each runs in a process of
+// its own for its peak memory, beside its floor: for collect the same files read and the same
+// rows inserted; for export the same query stepped and the same bytes written; for the report the
+// same query and the same pages' bytes written as files of their own.
+void BM_CourseAtScale(benchmark::State& state) {
+  bench::TemporaryRoot root;
+  const std::string folder = root.path() + "/hand-ins";
+  std::uintmax_t total = 0;
+  const std::vector<std::string> paths =
+      writeSendFiles(folder, static_cast<int>(state.range(0)) / kDays, total);
+  const std::string database = root.path() + "/course.sqlite";
+  const std::string csv = root.path() + "/long.csv";
+  const std::string report = root.path() + "/report";
+  for (auto _ : state) {
+    fs::remove(database);
+    fs::remove_all(report);
+    const auto collected = runChild(
+        {"--collect-child", database, std::to_string(course::SourceLimits{}.fileBytes), folder});
+    const auto exported = runChild({"--export-child", database, csv});
+    const auto reported = runChild({"--report-child", database, report});
+    if (!collected || !exported || !reported || collected->status != 0 || exported->status != 0 ||
+        reported->status != 0) {
+      state.SkipWithError("a child did not run cleanly");
+      return;
+    }
+
+    const std::string floorDatabase = root.path() + "/floor.sqlite";
+    fs::remove(floorDatabase);
+    {
+      const std::vector<FileRow> files = filesOf(database);
+      const std::vector<Entry> entries = entriesOf(database);
+      const std::vector<CopyRow> copies = copiesOf(database);
+      const bench::Clock::time_point start = bench::Clock::now();
+      insertPlainly(paths, files, entries, copies, floorDatabase);
+      state.counters["collect_floor_s"] = bench::secondsSince(start);
+    }
+    const std::string csvBytes = contentOf(csv);
+    {
+      const bench::Clock::time_point start = bench::Clock::now();
+      queryPlainly(database);
+      writePlainly(root.path() + "/floor.csv", csvBytes);
+      state.counters["export_floor_s"] = bench::secondsSince(start);
+    }
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::uintmax_t reportBytes = 0;
+    for (const auto& entry : fs::directory_iterator(report)) {
+      pages.emplace_back(entry.path().filename().string(), contentOf(entry.path().string()));
+      reportBytes += pages.back().second.size();
+    }
+    {
+      const std::string floorFolder = root.path() + "/floor-report";
+      fs::create_directories(floorFolder);
+      const bench::Clock::time_point start = bench::Clock::now();
+      queryPlainly(database);
+      for (const auto& [name, bytes] : pages) writePlainly(floorFolder + "/" + name, bytes);
+      state.counters["report_floor_s"] = bench::secondsSince(start);
+    }
+    state.SetIterationTime(collected->seconds + exported->seconds + reported->seconds);
+    const auto figures = [&](const char* what, const ChildFigures& child) {
+      const std::string name(what);
+      state.counters[name + "_s"] = child.seconds;
+      state.counters[name + "_ratio"] = child.seconds / state.counters[name + "_floor_s"];
+      state.counters[name + "_peak_MB"] = static_cast<double>(child.peak) / 1024;
+    };
+    figures("collect", *collected);
+    figures("export", *exported);
+    figures("report", *reported);
+    state.counters["input_MB"] = static_cast<double>(total) / 1e6;
+    state.counters["csv_MB"] = static_cast<double>(csvBytes.size()) / 1e6;
+    state.counters["report_MB"] = static_cast<double>(reportBytes) / 1e6;
+    state.counters["pages"] = static_cast<double>(pages.size());
+  }
+}
+BENCHMARK(BM_CourseAtScale)
+    ->ArgName("send_files")
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(1);
+
 }  // namespace
 }  // namespace labdesk
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--collect-child") {
     return labdesk::runCollectChild(argc, argv);
+  }
+  // The hand-ins of the large course alone, to look at one command by hand or under a profiler.
+  if (argc == 4 && std::string_view(argv[1]) == "--write-send-files") {
+    std::uintmax_t total = 0;
+    labdesk::writeSendFiles(argv[2], std::stoi(argv[3]) / labdesk::kDays, total);
+    return EXIT_SUCCESS;
+  }
+  if (argc > 1 && (std::string_view(argv[1]) == "--export-child" ||
+                   std::string_view(argv[1]) == "--report-child")) {
+    return labdesk::runExportOrReportChild(argc, argv);
   }
   return labdesk::bench::runBenchmarks(argc, argv, false);
 }

@@ -62,6 +62,10 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
                           "WHERE k.assignment = ?1 AND k.question = ?2 "
                           "ORDER BY e.name, e.initials, e.date, e.time, e.file_id, e.line")
                           .c_str()),
+      byQuestionLine_(db, sql(kEntriesWithKeys,
+                              "WHERE e.assignment = ?1 AND e.question_text = ?2 "
+                              "ORDER BY e.name, e.initials, e.date, e.time, e.file_id, e.line")
+                              .c_str()),
       byQuestionOfNone_(db, sql("temp.answer_keys k JOIN entries e ON e.assignment IS NULL "
                                 "AND e.question_text = k.question_text",
                                 "WHERE k.assignment = ?1 AND k.question = ?2 "
@@ -138,6 +142,7 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
     }
     for (const auto& [line, number] : numberOf) {
       const std::size_t index = number ? indexOfNumber.at(*number) : indexOfText.at(line);
+      view.questions[index].answeredLines.push_back(line);
       insert.bind(1, assignment).bind(2, line).bind(3, static_cast<std::int64_t>(index));
       if (number) {
         insert.bind(4, static_cast<std::int64_t>(*number));
@@ -162,7 +167,9 @@ const AssignmentView* CourseView::assignment(const std::string& number) const {
   return nullptr;
 }
 
-std::vector<StudentView> CourseView::students(const std::optional<std::string>& assignment) {
+const std::vector<StudentView>& CourseView::students(const std::optional<std::string>& assignment) {
+  const auto known = students_.find(assignment);
+  if (known != students_.end()) return known->second;
   std::map<std::string, bool> rosterKeys;  // key, whether anyone of it handed in
   for (const RosterStudent& student : roster_) rosterKeys.emplace(rosterKey(student.name), false);
   std::vector<StudentView> students;
@@ -186,7 +193,7 @@ std::vector<StudentView> CourseView::students(const std::optional<std::string>& 
     students.push_back({student.name, student.initials, false, true});
   }
   std::sort(students.begin(), students.end());
-  return students;
+  return students_[assignment] = std::move(students);
 }
 
 Answer CourseView::answerFrom(Statement& row) const {
@@ -238,6 +245,15 @@ void CourseView::forEachResponseCount(
 
 void CourseView::forEachAnswerTo(const std::string& assignment, std::size_t question,
                                  const std::function<void(const Answer&)>& each) {
+  const AssignmentView* view = this->assignment(assignment);
+  // A question most blocks answer with one line: read in the order of the index that holds it.
+  if (!assignment.empty() && view != nullptr && question < view->questions.size() &&
+      view->questions[question].answeredLines.size() == 1) {
+    byQuestionLine_.bind(1, assignment).bind(2, view->questions[question].answeredLines.front());
+    while (byQuestionLine_.step()) each(answerFrom(byQuestionLine_));
+    byQuestionLine_.reset();
+    return;
+  }
   Statement& query = assignment.empty() ? byQuestionOfNone_ : byQuestion_;
   query.bind(1, assignment).bind(2, static_cast<std::int64_t>(question));
   while (query.step()) each(answerFrom(query));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct QuestionView {
   std::string line;           // the question line as blocks record it
   std::string shown;          // without its marker
   bool inBank = false;        // a question of the assignment's bank; else only answered
-  std::string label() const;  // "3", or "?" for an unnumbered one
+  std::vector<std::string> answeredLines{};  // the question lines of the blocks that answer it
+  std::string label() const;                 // "3", or "?" for an unnumbered one
 };
 
 struct AssignmentView {
@@ -77,7 +79,7 @@ class CourseView {
   const AssignmentView* assignment(const std::string& number) const;
   bool hasRoster() const { return !roster_.empty(); }
   // The students of one assignment (with a block in it, or on the roster), or of all of them.
-  std::vector<StudentView> students(const std::optional<std::string>& assignment);
+  const std::vector<StudentView>& students(const std::optional<std::string>& assignment);
 
   // Every block, ordered by name, date and time.
   void forEachAnswer(const std::optional<std::string>& assignment,
@@ -101,7 +103,9 @@ class CourseView {
   std::vector<RosterStudent> roster_;
   Statement byStudent_;
   Statement byQuestion_;
+  Statement byQuestionLine_;
   Statement byQuestionOfNone_;  // blocks known only from a notes file
+  std::map<std::optional<std::string>, std::vector<StudentView>> students_;
 };
 
 }  // namespace labdesk::course

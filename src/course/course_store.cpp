@@ -96,8 +96,10 @@ void Database::open(int flags) {
   sqlite3_busy_handler(db_, &Database::waitWhileBusy, this);
   exec("PRAGMA foreign_keys = ON");
   // A collect is one transaction; with room for its pages they are written once, at the commit,
-  // instead of spilled and written again while it runs.
-  exec("PRAGMA cache_size = -131072");
+  // instead of spilled and written again while it runs. A command that reads needs less: the
+  // cache also bounds what its sorts hold before they spill to a temporary file.
+  exec((flags & SQLITE_OPEN_READONLY) == 0 ? "PRAGMA cache_size = -131072"
+                                            : "PRAGMA cache_size = -16384");
 }
 
 void Database::migrateFromVersion1() {

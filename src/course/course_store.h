@@ -52,7 +52,7 @@ inline constexpr const char* kSchemaVersion2 = R"sql(
 -- The number on the block's own question line when it is a question marker line; NULL for an
 -- unmarked question, numbered by its place in the assignment's bank.
 ALTER TABLE entries ADD COLUMN marked_question INTEGER;
-CREATE INDEX entries_by_question ON entries (assignment, question_text);
+CREATE INDEX entries_by_question ON entries (assignment, question_text, name, initials, date, time);
 -- Every place a block was found: which copies hold it, and in which of the student's runs.
 CREATE TABLE copies (
   entry_id INTEGER NOT NULL REFERENCES entries (id),

@@ -25,9 +25,14 @@ namespace {
 
 std::string escaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
+  out.reserve(text.size() + text.size() / 8);
+  // Runs without a character to escape go over whole: answers are mostly such runs.
+  constexpr std::string_view kSpecial = "&<>\"'";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t special = std::min(text.find_first_of(kSpecial, at), text.size());
+    out.append(text.substr(at, special - at));
+    if (special == text.size()) break;
+    switch (text[special]) {
       case '&':
         out += "&amp;";
         break;
@@ -40,12 +45,10 @@ std::string escaped(std::string_view text) {
       case '"':
         out += "&quot;";
         break;
-      case '\'':
-        out += "&#39;";
-        break;
       default:
-        out += c;
+        out += "&#39;";
     }
+    at = special + 1;
   }
   return out;
 }
@@ -84,11 +87,36 @@ svg text { font-family: sans-serif; font-size: 11px; }
 }
 )css";
 
-std::string htmlPage(const std::string& title, const std::string& body) {
+std::string pageHead(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body +
-         "</body>\n</html>\n";
+         escaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
 }
+
+constexpr std::string_view kPageTail = "</body>\n</html>\n";
+
+std::string htmlPage(const std::string& title, const std::string& body) {
+  return pageHead(title) + body + std::string(kPageTail);
+}
+
+// A page's body, handed to the page's file a part at a time.
+class PageBody {
+ public:
+  explicit PageBody(const ReportFolder::PageWriter& write) : write_(write) {}
+  std::ostringstream& out() { return body_; }
+  // Hands over what was made so far once it is worth a write.
+  void flushIfFull() {
+    if (body_.tellp() >= kPiece) flush();
+  }
+  void flush() {
+    write_(body_.view());
+    body_.str({});
+  }
+
+ private:
+  static constexpr std::streamoff kPiece = 256 * 1024;
+  const ReportFolder::PageWriter& write_;
+  std::ostringstream body_;
+};
 
 // Which page a name is: a question of an assignment, or a student.
 struct PageTarget {
@@ -128,10 +156,16 @@ class Report {
     return names;
   }
 
-  std::string page(const std::string& name) {
+  void page(const std::string& name, const ReportFolder::PageWriter& write) {
     const PageTarget& target = targets_.at(name);
-    return target.student != nullptr ? studentPage(*target.student)
-                                     : questionPage(*target.assignment, target.question);
+    PageBody page(write);
+    if (target.student != nullptr) {
+      studentPage(*target.student, page);
+    } else {
+      questionPage(*target.assignment, target.question, page);
+    }
+    page.out() << kPageTail;
+    page.flush();
   }
 
   std::string index() {
@@ -281,11 +315,11 @@ class Report {
            "</p>\n<div class=\"text\">" + text + "</div>\n";
   }
 
-  std::string questionPage(const AssignmentView& assignment, std::size_t index) {
+  void questionPage(const AssignmentView& assignment, std::size_t index, PageBody& page) {
     const QuestionView& question = assignment.questions[index];
     const std::string title = assignment.heading() + ", question " + question.label();
-    std::ostringstream body;
-    body << "<nav><a href=\"index.html\">Course report</a></nav>\n";
+    std::ostringstream& body = page.out();
+    body << pageHead(title) << "<nav><a href=\"index.html\">Course report</a></nav>\n";
     body << "<h1>" << escaped(title) << "</h1>\n<p class=\"question\">" << escaped(question.shown)
          << "</p>\n";
     // One student's answers come together, oldest first; the latest is shown, the earlier ones
@@ -307,6 +341,7 @@ class Report {
       body << "</section>\n";
       answered.insert(*current);
       answers.clear();
+      page.flushIfFull();
     };
     view_.forEachAnswerTo(assignment.assignment, index, [&](const Answer& a) {
       if (a.kind != "response") return;
@@ -330,12 +365,11 @@ class Report {
              << missing.str() << "</ul>\n</section>\n";
       }
     }
-    return htmlPage(title, body.str());
   }
 
-  std::string studentPage(const StudentView& student) {
-    std::ostringstream body;
-    body << "<nav><a href=\"index.html\">Course report</a></nav>\n";
+  void studentPage(const StudentView& student, PageBody& page) {
+    std::ostringstream& body = page.out();
+    body << pageHead(student.label()) << "<nav><a href=\"index.html\">Course report</a></nav>\n";
     body << "<h1>" << escaped(student.label()) << rosterNote(student) << "</h1>\n";
     std::size_t blocks = 0;
     view_.forEachAnswerOf(student, std::nullopt, [&](const Answer& a) {
@@ -349,9 +383,9 @@ class Report {
           assignment != nullptr ? assignment->questions[a.question].shown : a.questionText;
       body << "</h3>\n<p class=\"question\">" << escaped(shown) << "</p>\n"
            << answerBlock(a) << "</section>\n";
+      page.flushIfFull();
     });
     if (blocks == 0) body << "<p>Nothing handed in.</p>\n";
-    return htmlPage(student.label(), body.str());
   }
 
   Database& db_;
@@ -379,7 +413,11 @@ int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& e
     Report report(db, view);
     const std::set<std::string> names = report.pageNames();
     const std::optional<std::size_t> removed = folder->writePages(
-        names, report.index(), [&](const std::string& name) { return report.page(name); }, why);
+        names, report.index(),
+        [&](const std::string& name, const ReportFolder::PageWriter& write) {
+          report.page(name, write);
+        },
+        why);
     if (!removed) {
       diagnostics.error(request.folder, 0, why);
       diagnostics.printCount("report");

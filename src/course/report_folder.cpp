@@ -139,6 +139,13 @@ std::set<std::string> ReportFolder::readManifest() const {
 
 bool ReportFolder::replaceFile(const std::string& name, std::string_view bytes, bool replace,
                                std::string& why) const {
+  return replaceFile(
+      name, [&](const PageWriter& write) { write(bytes); }, replace, why);
+}
+
+bool ReportFolder::replaceFile(const std::string& name,
+                               const std::function<void(const PageWriter& write)>& make,
+                               bool replace, std::string& why) const {
   // A temporary name of our own: O_EXCL and O_NOFOLLOW never open what is already there.
   std::string temporary;
   int fd = -1;
@@ -152,8 +159,14 @@ bool ReportFolder::replaceFile(const std::string& name, std::string_view bytes, 
     why = "cannot write " + name + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = writeAll(fd, bytes);
-  const int writeError = errno;
+  bool written = true;
+  int writeError = 0;
+  make([&](std::string_view bytes) {
+    // After a failed write the rest of the page is not written.
+    if (!written) return;
+    written = writeAll(fd, bytes);
+    if (!written) writeError = errno;
+  });
   const bool closed = ::close(fd) == 0;
   const int closeError = errno;
   if (!written || !closed) {
@@ -178,12 +191,14 @@ std::optional<std::size_t> ReportFolder::writePages(const std::map<std::string, 
   std::set<std::string> names;
   for (const auto& [name, html] : pages) names.insert(name);
   return writePages(
-      names, pages.at(kReportIndex), [&](const std::string& name) { return pages.at(name); }, why);
+      names, pages.at(kReportIndex),
+      [&](const std::string& name, const PageWriter& write) { write(pages.at(name)); }, why);
 }
 
 std::optional<std::size_t> ReportFolder::writePages(
     const std::set<std::string>& now, const std::string& index,
-    const std::function<std::string(const std::string&)>& page, std::string& why) {
+    const std::function<void(const std::string& name, const PageWriter& write)>& page,
+    std::string& why) {
   const std::set<std::string> earlier = readManifest();
   for (const std::string& name : now) {
     struct stat status {};
@@ -202,9 +217,9 @@ std::optional<std::size_t> ReportFolder::writePages(
     return std::nullopt;
   }
   for (const std::string& name : now) {
-    if (name != kReportIndex && !replaceFile(name, page(name), earlier.contains(name), why)) {
-      return std::nullopt;
-    }
+    if (name == kReportIndex) continue;
+    const auto make = [&](const PageWriter& write) { page(name, write); };
+    if (!replaceFile(name, make, earlier.contains(name), why)) return std::nullopt;
   }
   std::size_t removed = 0;
   for (const std::string& name : earlier) {

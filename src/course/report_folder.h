@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace labdesk::course {
 
@@ -35,12 +36,14 @@ class ReportFolder {
   // the number of pages removed, or nothing with the reason in `why`.
   std::optional<std::size_t> writePages(const std::map<std::string, std::string>& pages,
                                         std::string& why);
-  // The same with the pages made one at a time as they are written (`page` gives the bytes of
-  // each name of `names` other than kReportIndex), so that a report holds one page at a time.
-  std::optional<std::size_t> writePages(const std::set<std::string>& names,
-                                        const std::string& index,
-                                        const std::function<std::string(const std::string&)>& page,
-                                        std::string& why);
+  // The same with each page made as it is written: `page` hands the bytes of each name of `names`
+  // other than kReportIndex to `write` piece by piece, so that a report holds a piece at a time,
+  // however large a page grows.
+  using PageWriter = std::function<void(std::string_view bytes)>;
+  std::optional<std::size_t> writePages(
+      const std::set<std::string>& names, const std::string& index,
+      const std::function<void(const std::string& name, const PageWriter& write)>& page,
+      std::string& why);
 
  private:
   explicit ReportFolder(int fd) : fd_(fd) {}
@@ -50,6 +53,10 @@ class ReportFolder {
   // Writes the bytes to a new file of the folder and renames it to `name`, over what is there
   // when `replace` is set; otherwise a taken name is refused.
   bool replaceFile(const std::string& name, std::string_view bytes, bool replace,
+                   std::string& why) const;
+  // The same with the bytes handed over piece by piece by `make`.
+  bool replaceFile(const std::string& name,
+                   const std::function<void(const PageWriter& write)>& make, bool replace,
                    std::string& why) const;
 
   int fd_;
