@@ -205,6 +205,10 @@ TEST_F(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
             std::string::npos)
       << collected.out;
 
+  // Both versions are kept: with her next day's, three answers to question 1.
+  const testing::ProgramRun status = run({"export", "--csv", "status", "--db", "course.sqlite"});
+  EXPECT_NE(status.out.find("Ann Lee,AL,001,1,answered 3 times,"), std::string::npos);
+
   ASSERT_EQ(run({"report", "report", "--db", "course.sqlite"}).status, 0);
   const std::string index = contentOf(at("report/index.html"));
   EXPECT_NE(index.find("<h2>Disagreements</h2>"), std::string::npos);
