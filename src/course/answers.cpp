@@ -61,21 +61,25 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
       byStudent_(db, sql(kEntriesWithKeys,
                          "WHERE e.name = ?1 AND coalesce(e.initials, '') = ?2 AND "
                          "(?3 IS NULL OR e.assignment = ?3) "
-                         "ORDER BY e.date, e.time, " + kMasterLast)
+                         "ORDER BY e.date, e.time, " +
+                             kMasterLast)
                          .c_str()),
       byQuestion_(db, sql("temp.answer_keys k JOIN entries e ON e.assignment = k.assignment "
                           "AND e.question_text = k.question_text",
                           "WHERE k.assignment = ?1 AND k.question = ?2 "
-                          "ORDER BY e.name, e.initials, e.date, e.time, " + kMasterLast)
+                          "ORDER BY e.name, e.initials, e.date, e.time, " +
+                              kMasterLast)
                           .c_str()),
       byQuestionLine_(db, sql(kEntriesWithKeys,
                               "WHERE e.assignment = ?1 AND e.question_text = ?2 "
-                              "ORDER BY e.name, e.initials, e.date, e.time, " + kMasterLast)
+                              "ORDER BY e.name, e.initials, e.date, e.time, " +
+                                  kMasterLast)
                               .c_str()),
       byQuestionOfNone_(db, sql("temp.answer_keys k JOIN entries e ON e.assignment IS NULL "
                                 "AND e.question_text = k.question_text",
                                 "WHERE k.assignment = ?1 AND k.question = ?2 "
-                                "ORDER BY e.name, e.initials, e.date, e.time, " + kMasterLast)
+                                "ORDER BY e.name, e.initials, e.date, e.time, " +
+                                    kMasterLast)
                                 .c_str()) {
   // The question lines answered, assignment by assignment.
   std::map<std::string, std::map<std::string, std::optional<int>>> answered;

@@ -855,7 +855,9 @@ int collectCommand(const QStringList& arguments) {
   CollectRequest request;
   request.database = parser.value(database).toStdString();
   if (parser.isSet(roster)) request.roster = parser.value(roster).toStdString();
-  if (parser.isSet(bank)) request.bank = parser.value(bank).toStdString();
+  bool bankUsable = true;
+  request.bank = bankNamed(parser, bank, "collect", bankUsable);
+  if (!bankUsable) return 2;
   request.bankFolders = assignmentFolders();
   for (const auto& [option, limit] : {std::pair{&maxFileSize, &request.limits.fileBytes},
                                       std::pair{&maxTotalSize, &request.limits.totalBytes}}) {

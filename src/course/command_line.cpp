@@ -1,10 +1,13 @@
 // Reading a command's options.
 #include "course/command_line.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 
 #include "course/course_store.h"
+#include "course/diagnostics.h"
 
 namespace labdesk::course {
 namespace {
@@ -73,6 +76,23 @@ QCommandLineOption bankOption() {
                      "questions and gives their titles; without it, the bank files labdesk finds "
                      "on this machine."),
       QStringLiteral("FILE|FOLDER"));
+}
+
+std::optional<std::filesystem::path> bankNamed(const QCommandLineParser& parser,
+                                               const QCommandLineOption& option,
+                                               const char* command, bool& usable) {
+  usable = true;
+  if (!parser.isSet(option)) return std::nullopt;
+  const std::filesystem::path named = QFile::encodeName(parser.value(option)).toStdString();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(named, error);
+  if (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) {
+    return named;
+  }
+  usable = false;
+  std::cerr << "labdesk-course " << command << ": --bank takes a bank file or a folder of them; "
+            << escapedForTerminal(named.string()) << " is neither\n";
+  return std::nullopt;
 }
 
 QCommandLineOption databaseOption() {

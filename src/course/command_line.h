@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,12 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const char* comm
 QCommandLineOption databaseOption();
 // The --bank option of collect, export and report.
 QCommandLineOption bankOption();
+// The bank file or folder --bank names, when it names one: nothing when the option is not given.
+// A name that is neither a regular file nor a folder (missing, a FIFO that would never end) is a
+// usage error, told on standard error; `usable` is then false.
+std::optional<std::filesystem::path> bankNamed(const QCommandLineParser& parser,
+                                               const QCommandLineOption& option,
+                                               const char* command, bool& usable);
 
 // An assignment number as the student's program takes one: a whole number from 1 to 100 in at
 // most three digits ("7", "07", "007"); nothing for anything else ("abc", "0", "-1", "101",

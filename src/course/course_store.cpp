@@ -99,7 +99,7 @@ void Database::open(int flags) {
   // instead of spilled and written again while it runs. A command that reads needs less: the
   // cache also bounds what its sorts hold before they spill to a temporary file.
   exec((flags & SQLITE_OPEN_READONLY) == 0 ? "PRAGMA cache_size = -131072"
-                                            : "PRAGMA cache_size = -16384");
+                                           : "PRAGMA cache_size = -16384");
 }
 
 void Database::migrateFromVersion1() {

@@ -223,7 +223,9 @@ int exportCommand(const QStringList& arguments) {
   }
   if (parser.isSet(raw)) request.formulas = FormulaCells::raw;
   request.database = parser.value(database).toStdString();
-  if (parser.isSet(bank)) request.banks.bank = parser.value(bank).toStdString();
+  bool bankUsable = true;
+  request.banks.bank = bankNamed(parser, bank, "export", bankUsable);
+  if (!bankUsable) return 2;
   request.banks.bankFolders = assignmentFolders();
   return exportCsv(request, std::cout, std::cerr);
 }

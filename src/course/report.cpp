@@ -466,7 +466,9 @@ int reportCommand(const QStringList& arguments) {
   ReportRequest request;
   request.database = parser.value(database).toStdString();
   request.folder = parser.positionalArguments().first().toStdString();
-  if (parser.isSet(bank)) request.banks.bank = parser.value(bank).toStdString();
+  bool bankUsable = true;
+  request.banks.bank = bankNamed(parser, bank, "report", bankUsable);
+  if (!bankUsable) return 2;
   request.banks.bankFolders = assignmentFolders();
   return writeReport(request, std::cout, std::cerr);
 }

@@ -2,6 +2,7 @@
 // copies were collected, who is missing, copies that disagree, and records of other versions.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -295,6 +296,24 @@ TEST_F(CourseRecord, ACollectWaitsForAnotherThatHoldsTheRecord) {
   EXPECT_EQ(waited.err,
             "labdesk-course collect: course.sqlite is busy with another command; waiting up to "
             "30 s\nlabdesk-course collect: 0 errors, 0 warnings\n");
+}
+
+TEST_F(CourseRecord, ABankThatIsNeitherAFileNorAFolderIsAUsageError) {
+  ASSERT_EQ(::mkfifo(at("fifo.txt").c_str(), 0600), 0);
+  for (const char* bank : {"fifo.txt", "missing.txt"}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"collect", classFiles.folder()},
+          std::vector<std::string>{"export", "--csv", "long"},
+          std::vector<std::string>{"report", "report"}}) {
+      std::vector<std::string> arguments = command;
+      arguments.insert(arguments.end(), {"--bank", bank});
+      const testing::ProgramRun ran = run(arguments);
+      EXPECT_EQ(ran.status, 2) << bank << " " << command.front();
+      EXPECT_EQ(ran.err, "labdesk-course " + command.front() +
+                             ": --bank takes a bank file or a folder of them; " + bank +
+                             " is neither\n");
+    }
+  }
 }
 
 }  // namespace
