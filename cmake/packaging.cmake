@@ -91,6 +91,29 @@ foreach(icon 256x256/apps/labdesk.png scalable/apps/labdesk.svg)
   configure_file(${LABDESK_DATA_DIR}/icons/hicolor/${icon}
                  ${CMAKE_BINARY_DIR}/share/icons/hicolor/${icon} COPYONLY)
 endforeach()
+# The smaller sizes that menus, panels and title bars ask for, drawn from the largest picture at
+# build time (the list is also in src/gui/app_icon.cpp).
+add_executable(labdesk_scale_icon cmake/scale_icon.cpp)
+target_link_libraries(labdesk_scale_icon PRIVATE Qt6::Gui labdesk_warnings)
+set(icon_source ${LABDESK_DATA_DIR}/icons/hicolor/256x256/apps/labdesk.png)
+set(small_icons)
+foreach(size 16 22 24 32 48 64 128)
+  set(folder icons/hicolor/${size}x${size}/apps)
+  set(output ${CMAKE_BINARY_DIR}/share/${folder}/labdesk.png)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/${folder}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:labdesk_scale_icon> ${icon_source} ${size} ${output}
+    DEPENDS ${icon_source} labdesk_scale_icon
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_DATADIR}/${folder})
+  list(APPEND small_icons ${output})
+endforeach()
+add_custom_target(labdesk_icons ALL DEPENDS ${small_icons})
+# The window carries every size, from the build tree as from the installed files.
+add_dependencies(labdesk_gui labdesk_icons)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME labdesk)

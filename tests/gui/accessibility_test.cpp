@@ -506,6 +506,12 @@ TEST_F(AccessibilityTest, PictureBoxesArePictures) {
 TEST_F(AccessibilityTest, WindowAndDialogsCarryTheIcon) {
   EXPECT_FALSE(window.windowIcon().pixmap(64).isNull());
   EXPECT_EQ(QApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
+  // Every size drawn for the desktop's small places, each a picture of its own size.
+  const QList<QSize> sizes = window.windowIcon().availableSizes();
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    EXPECT_EQ(window.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size)) << size;
+  }
 }
 
 TEST_F(AccessibilityTest, EnterAndSpacePressTheFocusedButton) {
