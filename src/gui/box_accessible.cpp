@@ -156,21 +156,14 @@ QString textAttributes(const BoxEdit& edit, const HardLine& line) {
   const QPalette& palette = edit.palette();
   attributes["color"] = rgbOf(palette.color(QPalette::Text));
   attributes["background-color"] = rgbOf(palette.color(edit.viewport()->backgroundRole()));
-  switch (line.alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) {
-    case Qt::AlignLeft:
-      attributes["text-align"] = QStringLiteral("left");
-      break;
-    case Qt::AlignRight:
-      attributes["text-align"] = QStringLiteral("right");
-      break;
-    case Qt::AlignHCenter:
-      attributes["text-align"] = QStringLiteral("center");
-      break;
-    case Qt::AlignJustify:
-      attributes["text-align"] = QStringLiteral("justify");
-      break;
-    default:
-      break;
+  const Qt::Alignment horizontal =
+      line.alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+  const std::pair<Qt::AlignmentFlag, const char*> alignments[] = {{Qt::AlignLeft, "left"},
+                                                                  {Qt::AlignRight, "right"},
+                                                                  {Qt::AlignHCenter, "center"},
+                                                                  {Qt::AlignJustify, "justify"}};
+  for (const auto& [flag, name] : alignments) {
+    if (horizontal == flag) attributes["text-align"] = QString::fromLatin1(name);
   }
   QString text;
   for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
