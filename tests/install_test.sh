@@ -231,6 +231,24 @@ if [ -f "$build_dir/CPackConfig.cmake" ]; then
       fail "the package's maintainer is not $maintainer"
     lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
       fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.log")"
+    # Packed again it is the same bytes: every file is dated by the build's one date (the
+    # changelog's newest entry's), not by the clock, and so is each manual page.
+    epoch=$(cat "$build_dir/source_date_epoch")
+    stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    others=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --utc | grep -vF " $stamp ./" || true)
+    [ -z "$others" ] || fail "files in the package are not dated $stamp: $others"
+    mkdir "$work/unpacked"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    for page in labdesk labdesk-course; do
+      gzip -dc "$work/unpacked/usr/share/man/man1/$page.1.gz" |
+        grep -q "^\.TH \"$page\" \"1\" \"$(date -u -d "@$epoch" +%Y-%m-%d)\"" ||
+        fail "$page(1) is not dated by the changelog's newest entry"
+    done
+    # The stripped programs keep no compiler's name and version.
+    for program in labdesk labdesk-course; do
+      ! readelf -S "$work/unpacked/usr/bin/$program" | grep -qF '.comment' ||
+        fail "the packaged $program keeps its .comment section"
+    done
   else
     fail "cpack could not pack the build: $(cat "$work/cpack.log")"
   fi
