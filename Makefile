@@ -27,14 +27,20 @@ bench: deps
 	scripts/run-benchmarks.sh build-release/bench
 
 # A Release build without the tests, packed as build-package/labdesk_<version>_<arch>.deb, with
-# the compiler and linker hardening that Debian builds its own packages with.
+# the compiler and linker hardening that Debian builds its own packages with. The same source gives
+# the same bytes at every build: the package's dates are those of the changelog's newest entry
+# (or SOURCE_DATE_EPOCH when set); scripts/check-reproducible.sh builds it twice and compares.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_DIR ?= build-package
+# dpkg-buildflags names the source folder "." in what the compiler writes; the build folder,
+# whatever it is called, is named build-package, so that its name changes no byte either.
+BUILD_PATH_MAP = -ffile-prefix-map=$(abspath $(PACKAGE_DIR))=build-package
 package: deps
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DLABDESK_TESTS=OFF \
-	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DLABDESK_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS) $(BUILD_PATH_MAP)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build build-package -j2
-	cd build-package && cpack -G DEB
+	cmake --build $(PACKAGE_DIR) -j2
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf build build-asan build-release build-package

@@ -42,8 +42,31 @@ if(NOT LABDESK_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
   message(FATAL_ERROR "LABDESK_MAINTAINER must read \"Name <address>\", not \"${LABDESK_MAINTAINER}\"")
 endif()
 
+# The copyright file and the changelog name the maintainer chosen above.
+configure_file(${LABDESK_DATA_DIR}/copyright ${CMAKE_BINARY_DIR}/doc/copyright @ONLY)
+configure_file(${LABDESK_DATA_DIR}/changelog ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+
+# The one time that the package's dates come from, so that the same source packs into the same
+# bytes whenever it is built: the builder's SOURCE_DATE_EPOCH, else the date of the changelog's
+# newest entry, as Debian's own package builds take it.
+if("$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  set(LABDESK_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_program(LABDESK_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+  execute_process(COMMAND ${LABDESK_PARSECHANGELOG} -l ${CMAKE_BINARY_DIR}/doc/changelog
+                          -STimestamp
+                  OUTPUT_VARIABLE LABDESK_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT LABDESK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "The date of data/changelog's newest entry cannot be read")
+  endif()
+endif()
+# Written only when it changes, so that what is dated by it is made again then and only then.
+set(LABDESK_SOURCE_DATE_FILE ${CMAKE_BINARY_DIR}/source_date_epoch)
+file(CONFIGURE OUTPUT ${LABDESK_SOURCE_DATE_FILE} CONTENT "${LABDESK_SOURCE_DATE_EPOCH}\n")
+
 # The manual pages, from scdoc sources, compressed as Debian keeps them (no name or time stamp in
-# the gzip header, so the package is the same whenever it is built).
+# the gzip header; the page's date is the time above, not the day of the build).
 find_program(LABDESK_SCDOC scdoc REQUIRED)
 find_program(LABDESK_GZIP gzip REQUIRED)
 set(manual_pages)
@@ -54,10 +77,11 @@ foreach(page labdesk.1 labdesk-course.1)
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     # scdoc's failure fails the build (a pipe would report gzip's status) and leaves no page.
-    COMMAND sh -c "\"$0\" < \"$1\" > \"$3.roff\" && \"$2\" -9n < \"$3.roff\" > \"$3\" \
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${LABDESK_SOURCE_DATE_EPOCH}
+            sh -c "\"$0\" < \"$1\" > \"$3.roff\" && \"$2\" -9n < \"$3.roff\" > \"$3\" \
                    && rm \"$3.roff\" || { rm -f \"$3\" \"$3.roff\"; exit 1; }"
             ${LABDESK_SCDOC} ${source} ${LABDESK_GZIP} ${output}
-    DEPENDS ${source}
+    DEPENDS ${source} ${LABDESK_SOURCE_DATE_FILE}
     COMMENT "Writing the manual page ${page}"
     VERBATIM)
   list(APPEND manual_pages ${output})
@@ -65,9 +89,6 @@ endforeach()
 add_custom_target(labdesk_manual_pages ALL DEPENDS ${manual_pages})
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The copyright file and the changelog name the maintainer chosen above.
-configure_file(${LABDESK_DATA_DIR}/copyright ${CMAKE_BINARY_DIR}/doc/copyright @ONLY)
-configure_file(${LABDESK_DATA_DIR}/changelog ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
   COMMAND ${LABDESK_GZIP} -9nkf ${CMAKE_BINARY_DIR}/doc/changelog
@@ -78,6 +99,20 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelo
         DESTINATION ${LABDESK_DOC_DIR})
 
 install(TARGETS labdesk labdesk-course RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' names and versions, which no one
+# running the programs needs, as Debian's own packages do.
+find_program(LABDESK_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program labdesk labdesk-course)
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      execute_process(COMMAND \"${LABDESK_OBJCOPY}\" --remove-section=.comment \"\${file}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"Cannot take the .comment section out of \${file}\")
+      endif()
+    endforeach()
+  endif()")
 install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.metainfo.xml
@@ -91,6 +126,29 @@ foreach(icon 256x256/apps/labdesk.png scalable/apps/labdesk.svg)
   configure_file(${LABDESK_DATA_DIR}/icons/hicolor/${icon}
                  ${CMAKE_BINARY_DIR}/share/icons/hicolor/${icon} COPYONLY)
 endforeach()
+# The smaller sizes that menus, panels and title bars ask for, drawn from the largest picture at
+# build time (the list is also in src/gui/app_icon.cpp).
+add_executable(labdesk_scale_icon cmake/scale_icon.cpp)
+target_link_libraries(labdesk_scale_icon PRIVATE Qt6::Gui labdesk_warnings)
+set(icon_source ${LABDESK_DATA_DIR}/icons/hicolor/256x256/apps/labdesk.png)
+set(small_icons)
+foreach(size 16 22 24 32 48 64 128)
+  set(folder icons/hicolor/${size}x${size}/apps)
+  set(output ${CMAKE_BINARY_DIR}/share/${folder}/labdesk.png)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/${folder}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:labdesk_scale_icon> ${icon_source} ${size} ${output}
+    DEPENDS ${icon_source} labdesk_scale_icon
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_DATADIR}/${folder})
+  list(APPEND small_icons ${output})
+endforeach()
+add_custom_target(labdesk_icons ALL DEPENDS ${small_icons})
+# The window carries every size, from the build tree as from the installed files.
+add_dependencies(labdesk_gui labdesk_icons)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME labdesk)
@@ -119,4 +177,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 # The launcher's "Open my record files" shows the folder through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# CPack dates the files it packs by SOURCE_DATE_EPOCH when its environment holds one.
+set(LABDESK_CPACK_PROJECT_CONFIG ${CMAKE_BINARY_DIR}/labdesk_cpack_options.cmake)
+file(WRITE ${LABDESK_CPACK_PROJECT_CONFIG}
+     "set(ENV{SOURCE_DATE_EPOCH} \"${LABDESK_SOURCE_DATE_EPOCH}\")\n")
+set(CPACK_PROJECT_CONFIG_FILE ${LABDESK_CPACK_PROJECT_CONFIG})
 include(CPack)

@@ -38,7 +38,14 @@ bin/labdesk-course
 share/applications/$app_id.desktop
 share/doc/labdesk/changelog.gz
 share/doc/labdesk/copyright
+share/icons/hicolor/128x128/apps/labdesk.png
+share/icons/hicolor/16x16/apps/labdesk.png
+share/icons/hicolor/22x22/apps/labdesk.png
+share/icons/hicolor/24x24/apps/labdesk.png
 share/icons/hicolor/256x256/apps/labdesk.png
+share/icons/hicolor/32x32/apps/labdesk.png
+share/icons/hicolor/48x48/apps/labdesk.png
+share/icons/hicolor/64x64/apps/labdesk.png
 share/icons/hicolor/scalable/apps/labdesk.svg
 share/man/man1/labdesk-course.1.gz
 share/man/man1/labdesk.1.gz
@@ -153,15 +160,17 @@ if [ -f "$metainfo" ]; then
   [ -f "$source_dir/docs/window.png" ] || fail "the screenshot docs/window.png is missing"
 fi
 
-# A PNG keeps its width and height as two big-endian 32-bit numbers at byte 16.
-png=$prefix/share/icons/hicolor/256x256/apps/labdesk.png
-if [ -f "$png" ]; then
+# Each size the desktop asks for, as a PNG of that size. A PNG keeps its width and height as two
+# big-endian 32-bit numbers at byte 16.
+for folder in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
+  png=$prefix/share/icons/hicolor/$folder/apps/labdesk.png
+  [ -f "$png" ] || continue
   signature=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
   size=$(od -An -tu1 -j16 -N8 "$png" |
     awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
-  [ "$signature" = 89504e470d0a1a0a ] || fail "labdesk.png is not a PNG file"
-  [ "$size" = 256x256 ] || fail "labdesk.png is $size, not 256x256"
-fi
+  [ "$signature" = 89504e470d0a1a0a ] || fail "$folder/apps/labdesk.png is not a PNG file"
+  [ "$size" = "$folder" ] || fail "$folder/apps/labdesk.png is $size, not $folder"
+done
 svg=$prefix/share/icons/hicolor/scalable/apps/labdesk.svg
 if [ -f "$svg" ]; then
   grep -q '<svg' "$svg" || fail "labdesk.svg holds no SVG drawing"
@@ -222,6 +231,24 @@ if [ -f "$build_dir/CPackConfig.cmake" ]; then
       fail "the package's maintainer is not $maintainer"
     lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
       fail "lintian finds errors or warnings in the package: $(cat "$work/lintian.log")"
+    # Packed again it is the same bytes: every file is dated by the build's one date (the
+    # changelog's newest entry's), not by the clock, and so is each manual page.
+    epoch=$(cat "$build_dir/source_date_epoch")
+    stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    others=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --utc | grep -vF " $stamp ./" || true)
+    [ -z "$others" ] || fail "files in the package are not dated $stamp: $others"
+    mkdir "$work/unpacked"
+    dpkg-deb -x "$deb" "$work/unpacked"
+    for page in labdesk labdesk-course; do
+      gzip -dc "$work/unpacked/usr/share/man/man1/$page.1.gz" |
+        grep -q "^\.TH \"$page\" \"1\" \"$(date -u -d "@$epoch" +%Y-%m-%d)\"" ||
+        fail "$page(1) is not dated by the changelog's newest entry"
+    done
+    # The stripped programs keep no compiler's name and version.
+    for program in labdesk labdesk-course; do
+      ! readelf -S "$work/unpacked/usr/bin/$program" | grep -qF '.comment' ||
+        fail "the packaged $program keeps its .comment section"
+    done
   else
     fail "cpack could not pack the build: $(cat "$work/cpack.log")"
   fi

@@ -11,8 +11,11 @@ namespace labdesk {
 QIcon labdeskIcon() {
   const QString icons = QCoreApplication::applicationDirPath() + "/../share/icons/hicolor";
   QIcon installed;
-  const QString png = icons + "/256x256/apps/labdesk.png";
-  if (QFileInfo::exists(png)) installed.addFile(png);
+  // Every size the package carries, so that each place draws the one drawn for it.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString png = icons + QStringLiteral("/%1x%1/apps/labdesk.png").arg(size);
+    if (QFileInfo::exists(png)) installed.addFile(png, QSize(size, size));
+  }
   // The drawing scales to any size, where the toolkit can read it.
   const QString svg = icons + "/scalable/apps/labdesk.svg";
   if (QFileInfo::exists(svg) && QImageReader::supportedImageFormats().contains("svg")) {

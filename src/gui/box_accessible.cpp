@@ -2,16 +2,21 @@
 #include "gui/box_accessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QMap>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 #include "gui/box_edit.h"
 #include "gui/box_paragraphs.h"
+#include "gui/caption_button.h"
 #include "gui/main_window.h"
+#include "gui/picture_box_widget.h"
 
 namespace labdesk {
 namespace {
@@ -43,6 +48,130 @@ std::pair<int, int> neighbourhood(const QTextDocument& document, int position) {
   return {before.position(), after.position() + after.length() - 1};
 }
 
+// A line of the box's text, between its line breaks: from editor position `from` up to `to`, the
+// position of its line break or the end of the text.
+struct HardLine {
+  int from = 0;
+  int to = 0;
+  bool endsInBreak = false;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// The direction of the first character in `text` that has a strong one, as the editor takes a
+// paragraph's; none: unknown.
+std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text) {
+  for (const char32_t character : QStringView(text).toUcs4()) {
+    switch (QChar::direction(character)) {
+      case QChar::DirL:
+        return Qt::LeftToRight;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return Qt::RightToLeft;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+HardLine hardLineAt(const QTextDocument& document, int position) {
+  const QTextBlock at = document.findBlock(position);
+  HardLine line;
+  line.alignment = at.blockFormat().alignment();
+  // Back to the line break in front: a line separator inside a paragraph, or a paragraph's start
+  // that is no soft break.
+  QTextBlock first = at;
+  int within = position - at.position();
+  for (;;) {
+    const int separator =
+        within > 0 ? static_cast<int>(first.text().lastIndexOf(QChar::LineSeparator, within - 1))
+                   : -1;
+    if (separator >= 0) {
+      line.from = first.position() + separator + 1;
+      break;
+    }
+    if (!beginsAtSoftBreak(first)) {
+      line.from = first.position();
+      break;
+    }
+    first = first.previous();
+    within = first.length() - 1;
+  }
+  // On to the line break after it, reading the direction on the way.
+  std::optional<Qt::LayoutDirection> direction;
+  QTextBlock block = first;
+  int from = line.from - first.position();
+  for (;;) {
+    const QString text = block.text();
+    const int separator = static_cast<int>(text.indexOf(QChar::LineSeparator, from));
+    const int end = separator >= 0 ? separator : static_cast<int>(text.size());
+    if (!direction) direction = firstStrongDirection(text.sliced(from, end - from));
+    if (separator >= 0) {
+      line.to = block.position() + separator;
+      line.endsInBreak = true;
+      break;
+    }
+    const QTextBlock next = block.next();
+    if (!beginsAtSoftBreak(next)) {
+      line.to = block.position() + block.length() - 1;
+      line.endsInBreak = next.isValid();
+      break;
+    }
+    block = next;
+    from = 0;
+  }
+  line.direction = direction.value_or(Qt::LeftToRight);
+  return line;
+}
+
+QString rgbOf(const QColor& color) {
+  return QStringLiteral("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// The attributes of `line`'s text in the toolkit's own "name:value;" form, in its order of names,
+// from the face and size the box draws with and the colours it paints.
+QString textAttributes(const BoxEdit& edit, const HardLine& line) {
+  const QFontInfo font(edit.font());
+  QMap<QByteArray, QString> attributes;
+  QString family = font.family();
+  if (!family.isEmpty()) {
+    for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'}) {
+      family.replace(special, QString(u'\\') + special);
+    }
+    attributes["font-family"] = u'"' + family + u'"';
+  }
+  if (font.pointSize() > 0) attributes["font-size"] = QStringLiteral("%1pt").arg(font.pointSize());
+  attributes["font-weight"] =
+      font.weight() > QFont::Normal ? QStringLiteral("bold") : QStringLiteral("normal");
+  attributes["font-style"] = font.style() == QFont::StyleItalic    ? QStringLiteral("italic")
+                             : font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
+                                                                   : QStringLiteral("normal");
+  if (font.underline()) {
+    attributes["text-underline-style"] = QStringLiteral("solid");
+    attributes["text-underline-type"] = QStringLiteral("single");
+  }
+  if (line.direction == Qt::RightToLeft) attributes["writing-mode"] = QStringLiteral("rl");
+  attributes["text-position"] = QStringLiteral("baseline");
+  const QPalette& palette = edit.palette();
+  attributes["color"] = rgbOf(palette.color(QPalette::Text));
+  attributes["background-color"] = rgbOf(palette.color(edit.viewport()->backgroundRole()));
+  const Qt::Alignment horizontal =
+      line.alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+  const std::pair<Qt::AlignmentFlag, const char*> alignments[] = {{Qt::AlignLeft, "left"},
+                                                                  {Qt::AlignRight, "right"},
+                                                                  {Qt::AlignHCenter, "center"},
+                                                                  {Qt::AlignJustify, "justify"}};
+  for (const auto& [flag, name] : alignments) {
+    if (horizontal == flag) attributes["text-align"] = QString::fromLatin1(name);
+  }
+  QString text;
+  for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+    text += QString::fromLatin1(it.key()) + u':' + it.value() + u';';
+  }
+  return text;
+}
+
 int softBreaksIn(const QTextDocument& document) {
   int count = 0;
   for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
@@ -54,6 +183,14 @@ int softBreaksIn(const QTextDocument& document) {
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("labdesk::BoxEdit")) {
     if (auto* edit = qobject_cast<BoxEdit*>(object)) return new BoxAccessible(edit);
+  }
+  if (className == QLatin1String("labdesk::CaptionButton")) {
+    if (auto* button = qobject_cast<CaptionButton*>(object)) {
+      return new CaptionButtonAccessible(button);
+    }
+  }
+  if (className == QLatin1String("labdesk::PictureBoxWidget")) {
+    if (auto* box = qobject_cast<PictureBoxWidget*>(object)) return new PictureBoxAccessible(box);
   }
   // A window of its own to the desktop, which names a plain widget's role "filler".
   if (className == QLatin1String("labdesk::MainWindow")) {
@@ -252,11 +389,18 @@ void BoxAccessible::scrollToSubstring(int startIndex, int endIndex) {
   edit().ensureCursorVisible();
 }
 
-QString BoxAccessible::attributes(int, int* startOffset, int* endOffset) const {
-  // One font for the whole box.
-  *startOffset = 0;
-  *endOffset = characterCount();
-  return {};
+QString BoxAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  const int length = characterCount();
+  // A reader asks with -2 for the caret and -1 for the end of the text.
+  if (offset == -2) offset = cursorPosition();
+  if (offset == -1) offset = length;
+  if (offset < 0 || offset > length) return {};
+  // One font and one pair of colours for the whole box; only a line's direction differs.
+  const HardLine line = hardLineAt(*edit().document(), positionOf(offset));
+  *startOffset = offsetOf(line.from);
+  *endOffset = offsetOf(line.to) + (line.endsInBreak ? 1 : 0);
+  return textAttributes(edit(), line);
 }
 
 void BoxAccessible::deleteText(int startOffset, int endOffset) {

@@ -61,8 +61,9 @@ class BoxAccessible : public QAccessibleWidget,
   void lineAt(int offset, int* start, int* end) const;
 };
 
-// Gives the boxes their interface, and the main window the role of a frame; has the boxes' text
-// events told in the box's own text (readerTextEvent); idempotent.
+// Gives the boxes, the caption buttons and the picture boxes their interfaces, and the main window
+// the role of a frame; has the boxes' text events told in the box's own text (readerTextEvent);
+// idempotent.
 void installAccessibleInterfaces();
 
 // The toolkit tells a screen reader of a box's edits, caret and selection in editor positions,

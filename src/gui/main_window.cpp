@@ -138,6 +138,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 void MainWindow::addButtonHelp(const ControlSpec& entry, QWidget& button) {
   button.setToolTip(descriptionOf(entry));
   if (entry.shortcut.empty()) return;
+  static_cast<CaptionButton&>(button).setKeys(shortcutOf(entry));
   // The keys work wherever the focus is in the window and leave it there; the caption stays.
   auto* shortcut = new QShortcut(shortcutOf(entry), this);
   shortcut->setObjectName(objectNameOf(entry) + QStringLiteral("_shortcut"));

@@ -122,4 +122,24 @@ void PictureBoxWidget::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
 }
 
+PictureBoxAccessible::PictureBoxAccessible(PictureBoxWidget* box)
+    : QAccessibleWidget(box, QAccessible::Graphic) {}
+
+void* PictureBoxAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::ImageInterface) return static_cast<QAccessibleImageInterface*>(this);
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QString PictureBoxAccessible::imageDescription() const {
+  return text(QAccessible::Description);
+}
+
+QSize PictureBoxAccessible::imageSize() const {
+  return widget()->contentsRect().size();
+}
+
+QPoint PictureBoxAccessible::imagePosition() const {
+  return widget()->mapToGlobal(widget()->contentsRect().topLeft());
+}
+
 }  // namespace labdesk

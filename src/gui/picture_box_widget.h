@@ -3,6 +3,7 @@
 // overlay that lasts until the box is next shown or resized.
 #pragma once
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QImage>
 #include <optional>
@@ -50,6 +51,18 @@ class PictureBoxWidget : public QFrame {
   QImage overlay_;
   // The inner area as shown, so that a paint is a copy of it.
   QImage shown_;
+};
+
+// What a screen reader reads of a picture box: a picture, the size of its inner area, wherever
+// its place in the tab order.
+class PictureBoxAccessible : public QAccessibleWidget, public QAccessibleImageInterface {
+ public:
+  explicit PictureBoxAccessible(PictureBoxWidget* box);
+
+  void* interface_cast(QAccessible::InterfaceType type) override;
+  QString imageDescription() const override;
+  QSize imageSize() const override;
+  QPoint imagePosition() const override;
 };
 
 }  // namespace labdesk

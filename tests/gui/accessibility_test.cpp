@@ -3,22 +3,31 @@
 // the reminder, a long line broken softly), with lines, caret, selection and words counted in
 // it; a description for every control and distinct names; the window a frame with the labdesk
 // icon; Enter and Space press a focused button; the shortcuts press theirs and change no caption.
+// What a plain text box, button or picture tells a reader, the boxes, buttons and picture boxes
+// tell as well: the text's font and colours, the buttons' keys, a picture's role.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <map>
 #include <set>
 #include <string>
 
 #include "gui/box_accessible.h"
 #include "gui/box_edit.h"
 #include "gui/box_paragraphs.h"
+#include "gui/main_window.h"
+#include "gui/picture_box_widget.h"
 #include "gui_fixture.h"
 #include "modal_driver.h"
 #include "window/cmd_pend_exp.h"
@@ -343,9 +352,166 @@ TEST_F(AccessibilityTest, EveryControlIsDescribedAndNamedApart) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
 }
 
+// The attributes in a text interface's "name:value;" form.
+std::map<std::string, std::string> attributesOf(const QString& text) {
+  std::map<std::string, std::string> attributes;
+  for (const QString& pair : text.split(u';', Qt::SkipEmptyParts)) {
+    const qsizetype colon = pair.indexOf(u':');
+    attributes[pair.left(colon).toStdString()] = pair.mid(colon + 1).toStdString();
+  }
+  return attributes;
+}
+
+std::string rgbText(const QColor& color) {
+  return QStringLiteral("rgb(%1,%2,%3)")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue())
+      .toStdString();
+}
+
+TEST_F(AccessibilityTest, BoxesTellTheTextAttributesOfAPlainTextBox) {
+  BoxEdit& edit = window.textEdit(TextBox::question);
+  QFont boldItalic = edit.font();
+  boldItalic.setBold(true);
+  boldItalic.setItalic(true);
+  boldItalic.setUnderline(true);
+  // Short lines that share a paragraph, a line read right to left, one that a number begins, and
+  // a long line broken softly.
+  std::u16string text =
+      u"Answer: first\r\n\u0645\u0631\u062D\u0628\u0627 world\r\n12 "
+      u"\u05E9\u05DC\u05D5\u05DD\r\nshort\r\n\r\nlast\r\n";
+  for (int i = 0; i < 700; ++i) text += u"word ";
+  for (const QFont& font : {edit.font(), boldItalic}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    edit.setFont(font);
+    platform.setBoxText(TextBox::question, text);
+    ASSERT_TRUE(hasSoftBreak(*edit.document()));
+    ASSERT_TRUE(hasSharedParagraph(*edit.document()));
+    // A plain text box of the face and size that the box draws with, holding the same text.
+    const QFontInfo drawn(edit.font());
+    QFont face(drawn.family());
+    face.setPointSizeF(drawn.pointSizeF());
+    face.setWeight(static_cast<QFont::Weight>(drawn.weight()));
+    face.setStyle(drawn.style());
+    face.setUnderline(drawn.underline());
+    QPlainTextEdit plain;
+    plain.setFont(face);
+    plain.setPlainText(expectedText(TextBox::question));
+    QAccessibleTextInterface& reader = textInterfaceOf(edit);
+    QAccessibleTextInterface& plainReader = textInterfaceOf(plain);
+    ASSERT_EQ(reader.characterCount(), plainReader.characterCount());
+
+    const int length = reader.characterCount();
+    for (int offset = -2; offset <= length; ++offset) {
+      int start = -9;
+      int end = -9;
+      const QString told = reader.attributes(offset, &start, &end);
+      int plainStart = -9;
+      int plainEnd = -9;
+      const auto expected = attributesOf(plainReader.attributes(offset, &plainStart, &plainEnd));
+      auto got = attributesOf(told);
+      ASSERT_FALSE(expected.empty()) << offset;
+      // The box's own colours, which the plain box leaves to its palette.
+      EXPECT_EQ(got["color"], rgbText(edit.palette().color(QPalette::Text))) << offset;
+      EXPECT_EQ(got["background-color"], rgbText(edit.palette().color(QPalette::Base))) << offset;
+      got.erase("color");
+      got.erase("background-color");
+      ASSERT_EQ(got, expected) << "at offset " << offset;
+      // The run holds the offset, and its ends read the same.
+      if (offset < 0) continue;
+      ASSERT_LE(start, offset);
+      ASSERT_TRUE(offset < end || (offset == length && end == length)) << offset;
+      int runStart = 0;
+      int runEnd = 0;
+      EXPECT_EQ(reader.attributes(start, &runStart, &runEnd), told) << offset;
+      EXPECT_EQ(reader.attributes(std::max(start, end - 1), &runStart, &runEnd), told) << offset;
+    }
+    int start = 0;
+    int end = 0;
+    EXPECT_TRUE(reader.attributes(length + 1, &start, &end).isEmpty());
+    EXPECT_EQ(std::pair(start, end), std::pair(-1, -1));
+  }
+
+  // An empty box still tells the font a reader's next keys come in.
+  int start = -9;
+  int end = -9;
+  const QString full = textInterfaceOf(edit).attributes(0, &start, &end);
+  platform.setBoxText(TextBox::question, std::u16string());
+  EXPECT_EQ(textInterfaceOf(edit).attributes(0, &start, &end), full);
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 0));
+}
+
+// Each button's keys as a plain button with that shortcut tells them.
+TEST_F(AccessibilityTest, ButtonsTellTheirKeysAsAPlainButtonDoes) {
+  for (const ControlSpec& entry : controlTable()) {
+    if (entry.kind != ControlKind::commandButton) continue;
+    SCOPED_TRACE(std::string(entry.name));
+    QAbstractButton& ours = button(entry.name);
+    QPushButton plain(ours.text());
+    plain.setAccessibleName(ours.accessibleName());
+    plain.setShortcut(shortcutOf(entry));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&ours);
+    QAccessibleInterface* plainAccessible = QAccessible::queryAccessibleInterface(&plain);
+    EXPECT_EQ(accessible->role(), plainAccessible->role());
+    EXPECT_EQ(accessible->text(QAccessible::Name), plainAccessible->text(QAccessible::Name));
+    EXPECT_EQ(accessible->text(QAccessible::Accelerator),
+              plainAccessible->text(QAccessible::Accelerator));
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QAccessibleActionInterface* plainActions = plainAccessible->actionInterface();
+    ASSERT_TRUE(actions != nullptr && plainActions != nullptr);
+    ASSERT_EQ(actions->actionNames().join(u' ').toStdString(),
+              plainActions->actionNames().join(u' ').toStdString());
+    for (const QString& action : actions->actionNames()) {
+      EXPECT_EQ(actions->keyBindingsForAction(action).join(u' ').toStdString(),
+                plainActions->keyBindingsForAction(action).join(u' ').toStdString())
+          << action.toStdString();
+    }
+    if (!entry.shortcut.empty()) {
+      EXPECT_EQ(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()).join(u' '),
+                shortcutOf(entry).toString());
+    }
+  }
+  // The reader's press is a click.
+  platform.setBoxText(TextBox::answer, std::u16string(u"typed"));
+  QAbstractButton& clear = button("cmd_clear_answer_box");
+  QSignalSpy clicked(&clear, &QAbstractButton::clicked);
+  QAccessible::queryAccessibleInterface(&clear)->actionInterface()->doAction(
+      QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(clicked.wait(2000));
+  EXPECT_EQ(platform.boxText(TextBox::answer).str(), u"");
+}
+
+// The picture boxes read as pictures, as a label showing one does, and keep their tab places.
+TEST_F(AccessibilityTest, PictureBoxesArePictures) {
+  QLabel label;
+  QPixmap pixmap(8, 8);
+  pixmap.fill(Qt::white);
+  label.setPixmap(pixmap);
+  const QAccessible::Role picture = QAccessible::queryAccessibleInterface(&label)->role();
+  for (const PictureBox which : {PictureBox::picture1, PictureBox::picture2}) {
+    PictureBoxWidget& box = window.pictureBox(which);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&box);
+    EXPECT_EQ(accessible->role(), picture);
+    QAccessibleImageInterface* image = accessible->imageInterface();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->imageSize(), box.contentsRect().size());
+    EXPECT_EQ(image->imagePosition(), box.mapToGlobal(box.contentsRect().topLeft()));
+    EXPECT_EQ(image->imageDescription(), box.accessibleDescription());
+    EXPECT_EQ(box.focusPolicy(), Qt::TabFocus);
+    EXPECT_TRUE(accessible->state().focusable);
+  }
+}
+
 TEST_F(AccessibilityTest, WindowAndDialogsCarryTheIcon) {
   EXPECT_FALSE(window.windowIcon().pixmap(64).isNull());
   EXPECT_EQ(QApplication::windowIcon().cacheKey(), window.windowIcon().cacheKey());
+  // Every size drawn for the desktop's small places, each a picture of its own size.
+  const QList<QSize> sizes = window.windowIcon().availableSizes();
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    EXPECT_EQ(window.windowIcon().pixmap(QSize(size, size), 1.0).size(), QSize(size, size)) << size;
+  }
 }
 
 TEST_F(AccessibilityTest, EnterAndSpacePressTheFocusedButton) {
