@@ -250,8 +250,10 @@ void convertItem(const Item& item, GiftConversion& conversion) {
   if (taken.html) {
     std::string note = "the [html] text was made plain text";
     if (taken.lineBreaks > 0) {
-      note += ", its " + plural(taken.lineBreaks, "line break", "line breaks") + " written as \"" +
-              toUtf8(trimmed(kLineBreakMark)) + "\" (a question is one line)";
+      note +=
+          (taken.lineBreaks == 1 ? std::string(", its line break")
+                                 : ", its " + std::to_string(taken.lineBreaks) + " line breaks") +
+          " written as \"" + toUtf8(trimmed(kLineBreakMark)) + "\" (a question is one line)";
     }
     if (taken.images > 0) {
       note += ", " + plural(taken.images, "image", "images") + " left out";
