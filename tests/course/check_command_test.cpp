@@ -14,7 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CheckCommand : public testing::CourseProgramTest, public ::testing::Test {};
+class CheckCommand : public testing::CourseProgramTest, public ::testing::Test {
+ protected:
+  testing::ProgramRun check(const std::vector<std::string>& files) {
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return run(arguments);
+  }
+};
 
 TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   fs::create_directories(at("banks/sub"));
@@ -65,9 +72,7 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
-    std::vector<std::string> arguments{"check"};
-    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
-    const testing::ProgramRun ran = run(arguments);
+    const testing::ProgramRun ran = check(c.files);
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.out, "");
     EXPECT_TRUE(ran.err.starts_with(c.err)) << ran.err;
@@ -99,9 +104,7 @@ TEST_F(CheckCommand, FindingsAndTheirCountGoToStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
-    std::vector<std::string> arguments{"check"};
-    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
-    const testing::ProgramRun ran = run(arguments);
+    const testing::ProgramRun ran = check(c.files);
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.out, "");
     std::istringstream err(ran.err);
