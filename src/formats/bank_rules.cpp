@@ -288,8 +288,10 @@ bool isQuestionLine(std::u16string_view line) {
 }
 
 void unreachableQuestions(Reading& reading) {
+  // The stop line has an error of its own.
   if (!reading.inAssignment || reading.endingRoutineLine == 0 || reading.unreachableTold ||
-      !isQuestionLine(reading.line)) {
+      !isQuestionLine(reading.line) ||
+      isStopLine(reading.line, fromUtf8(threeDigits(*reading.heading + 1)))) {
     return;
   }
   reading.unreachableTold = true;

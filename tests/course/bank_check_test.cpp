@@ -184,6 +184,9 @@ TEST(BankCheck, QuestionNumbersAndQuestionsNoStudentReaches) {
        "001.  One\n\nA\n\n`routine exitprog\n\nB\n\n`routine exitprog\n\nC\n\n002.  Two\n\nD\n",
        "b:7: warning: no student reaches this question or any after it in the assignment: the "
        "routine line on line 5 ends the program\n"},
+      {"a stop line after exitprog", "001.  One\n\nA\n\n`routine exitprog\n\n002 cm\n",
+       "b:7: error: the line begins with 002, so a student on assignment 001 stops here and sees "
+       "neither it nor the lines after it\n"},
       {"an assignment with no questions",
        "001.  One\n\n`routine graph1\n\n002.  Two\n\nA\n\n003.  Three\n",
        "b:1: warning: assignment 001 has no questions: a student who chooses it meets only the "
