@@ -54,8 +54,9 @@ int checkCommand(const QStringList& arguments) {
   } else {
     checkBankFiles(files, diagnostics);
   }
-  diagnostics.printCount("check");
   const bool listed = writeOutput(std::cout, listing.str(), "check", "the listing", std::cerr);
+  if (!listed) diagnostics.countError();
+  diagnostics.printCount("check");
   const bool told = writeOutput(std::cerr, findings.str(), "check", "the findings", std::cerr);
   return listed && told && diagnostics.errors() == 0 ? 0 : 1;
 }

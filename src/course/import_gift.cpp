@@ -126,9 +126,10 @@ int importGiftCommand(const QStringList& arguments) {
   }
   if (conversion.questions.empty()) diagnostics.error(file, 0, "no item could be converted");
   told << "labdesk-course import-gift: " << giftSummary(conversion) << '\n';
-  diagnostics.printCount("import-gift");
 
   const bool written = writeOutput(std::cout, imported.bank, "import-gift", "the bank", std::cerr);
+  if (!written) diagnostics.countError();
+  diagnostics.printCount("import-gift");
   const bool reported =
       writeOutput(std::cerr, told.str(), "import-gift", "its findings", std::cerr);
   return written && reported && imported.succeeded() ? 0 : 1;

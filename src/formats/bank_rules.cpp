@@ -76,7 +76,8 @@ constexpr std::string_view kBeforeFirstHeading =
 struct Rule;
 
 // A question of the assignment being read, and the number its answers are stored under: its
-// marker's number on a question marker line, otherwise its place among the assignment's questions.
+// marker's number on a question marker line that gives one, otherwise its place among the
+// assignment's questions.
 struct Question {
   std::size_t line;
   double number;
@@ -235,11 +236,17 @@ void questionMarkerForm(Reading& reading) {
         "number in three digits, as in \"`q007\"");
   } else if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), isDigit) ||
              (line.size() > 5 && isDigit(line[5]))) {
-    reading.report("the reader takes this for question " + toUtf8(markedQuestionNumber(line)) +
+    const double number = numericValue(digits);
+    const std::string read =
+        number >= 1 && number == static_cast<double>(static_cast<long>(number))
+            ? "the reader takes this for question " + toUtf8(markedQuestionNumber(line))
+            : "the reader reads " + toUtf8(markedQuestionNumber(line)) +
+                  " here, no question number, so the question is numbered by its place";
+    reading.report(read +
                    "; write the question number in three digits right after `q, as in \"`q007\"");
   } else if (numericValue(digits) == 0) {
     reading.report(
-        "question 000 numbers no question: the record keeps no number for it; "
+        "question 000 is no question number, so the question is numbered by its place instead; "
         "number the questions from \"`q001\"");
   }
 }
@@ -302,10 +309,8 @@ void unreachableQuestions(Reading& reading) {
 }
 
 void questionNumberTwice(Reading& reading) {
-  // The first question of each number; a marker the reader cannot number gives none.
-  std::map<double, const Question*> first;
+  std::map<double, const Question*> first;  // the first question of each number
   for (const Question& question : reading.questions) {
-    if (question.number == 0) continue;
     const auto [found, isNew] = first.emplace(question.number, &question);
     if (isNew) continue;
     const Question& earlier = *found->second;
@@ -314,11 +319,10 @@ void questionNumberTwice(Reading& reading) {
         question.line,
         "question " + number + " twice: " +
             (question.marked ? "this line's marker"
-                             : "this unmarked question's place among the assignment's questions") +
+                             : "this line's place among the assignment's questions") +
             " and " +
-            (earlier.marked
-                 ? "the marker on line " + std::to_string(earlier.line)
-                 : "the place of the unmarked question on line " + std::to_string(earlier.line)) +
+            (earlier.marked ? "the marker on line " + std::to_string(earlier.line)
+                            : "the place of the question on line " + std::to_string(earlier.line)) +
             " both give it, so the answers to both would be stored as one question's; give each "
             "question a number of its own");
   }
@@ -462,9 +466,10 @@ void checkLine(Reading& reading) {
   } else if (endsTheRun(line)) {
     if (reading.endingRoutineLine == 0) reading.endingRoutineLine = reading.lineNumber;
   } else if (isQuestionLine(line)) {
-    const bool marked = isQuestionMarkerLine(line);
-    const double number = marked ? numericValue(midChars(line, 3, 3))
-                                 : static_cast<double>(reading.questions.size() + 1);
+    // A marker that reads as no whole number from 1 up numbers nothing: the place does.
+    const double marker = isQuestionMarkerLine(line) ? numericValue(midChars(line, 3, 3)) : 0;
+    const bool marked = marker >= 1 && marker == static_cast<double>(static_cast<long>(marker));
+    const double number = marked ? marker : static_cast<double>(reading.questions.size() + 1);
     reading.questions.push_back({reading.lineNumber, number, marked});
   }
 }

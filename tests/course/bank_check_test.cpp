@@ -160,20 +160,30 @@ TEST(BankCheck, QuestionNumbersAndQuestionsNoStudentReaches) {
       {"a marker twice, and a marker on an unmarked question's place",
        "001.  One\n\n`q001 A\n\n`q001 B\n\nUnmarked C\n\n`q003 D\n",
        "b:5: error: question 1 twice: this line's marker and the marker on line 3" + twice +
-           "b:9: error: question 3 twice: this line's marker and the place of the unmarked "
-           "question on line 7" +
+           "b:9: error: question 3 twice: this line's marker and the place of the question on "
+           "line 7" +
            twice},
       {"an unmarked question on an earlier marker's number", "001.  One\n\n`q002 A\n\nB\n",
-       "b:5: error: question 2 twice: this unmarked question's place among the assignment's "
-       "questions and the marker on line 3" +
+       "b:5: error: question 2 twice: this line's place among the assignment's questions and "
+       "the marker on line 3" +
            twice},
       {"four digits", "001.  One\n\n`q0001 A\n",
-       "b:3: error: the reader takes this for question 0" + misread},
+       "b:3: error: the reader reads 0 here, no question number, so the question is numbered by "
+       "its place" +
+           misread},
+      {"a marker that reads as 0 takes its place, which another marker gives",
+       "001.  One\n\n`q002 A\n\n`q00x B\n",
+       "b:5: error: the reader reads 0 here, no question number, so the question is numbered by "
+       "its place" +
+           misread +
+           "b:5: error: question 2 twice: this line's place among the assignment's questions and "
+           "the marker on line 3" +
+           twice},
       {"two digits", "001.  One\n\n`q01 A\n",
        "b:3: error: the reader takes this for question 1" + misread},
       {"question 000", "001.  One\n\n`q000 A\n",
-       "b:3: error: question 000 numbers no question: the record keeps no number for it; number "
-       "the questions from \"`q001\"\n"},
+       "b:3: error: question 000 is no question number, so the question is numbered by its place "
+       "instead; number the questions from \"`q001\"\n"},
       {"a blank after the grave accent", "001.  One\n\n` q001 A\n\n`  Routine exitprog\n",
        "b:3: error: a blank between ` and q: this is no question marker line, and students are "
        "shown it with its marker and its answers numbered by its place; write \"`q\" and the "
