@@ -1,7 +1,8 @@
 // libFuzzer target: the GIFT importer on any bytes, for the assignment the first byte picks. It
 // must not crash or hang; every line it names must be in the input; and an import that succeeds
 // must write a bank the checker passes whose assignment a student's run reads as exactly the
-// questions converted, in order.
+// questions converted, in order. The same bytes as HTML give lines that are neither empty nor
+// hold a control character, and as Markdown lose nothing but emphasis marks and escapes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "course/gift_import.h"
+#include "course/rich_text.h"
 #include "formats/bank_files.h"
 #include "formats/bank_lines.h"
 #include "runtime/text.h"
@@ -17,6 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const int assignment = 1 + data[0] % 100;
   const std::string_view gift(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  if (labdesk::firstInvalidUtf8Byte(gift) == std::string_view::npos) {
+    const std::u16string text = labdesk::fromUtf8(gift);
+    for (const std::u16string& line : labdesk::course::htmlLines(text).lines) {
+      if (line.empty() || line.back() == u' ') __builtin_trap();
+      for (const char16_t c : line) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) __builtin_trap();
+      }
+    }
+    bool removed = false;
+    const std::u16string plain = labdesk::course::withoutEmphasis(text, removed);
+    if (plain.size() > text.size() || (plain.size() == text.size() && removed)) __builtin_trap();
+  }
   const labdesk::course::GiftImport imported =
       labdesk::course::importGift(gift, assignment, u"Fuzz");
   const labdesk::course::GiftConversion& conversion = imported.conversion;

@@ -20,47 +20,46 @@ namespace fs = std::filesystem;
 // file given by mistake (an archive, a device's image) can take.
 constexpr std::size_t kBankFileLimit = 16 << 20;
 
-// Checks one file and prints its issues; true when it has an error.
-bool checkOneFile(const fs::path& file, std::ostream& out) {
+void checkOneFile(const fs::path& file, Diagnostics& diagnostics) {
   std::string why;
   const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
   if (!bytes) {
-    out << escapedForTerminal(file.string()) << ": error: cannot be read: " << why << '\n';
-    return true;
+    diagnostics.error(file.string(), 0, "cannot be read: " + why);
+    return;
   }
-  const std::vector<BankIssue> issues = checkBank(*bytes);
-  printIssues(out, escapedForTerminal(file.string()), issues);
-  return std::any_of(issues.begin(), issues.end(), [](const BankIssue& i) { return i.error; });
+  reportIssues(diagnostics, file.string(), checkBank(*bytes));
 }
 
 }  // namespace
 
-void printIssues(std::ostream& out, std::string_view name, const std::vector<BankIssue>& issues) {
+void reportIssues(Diagnostics& diagnostics, std::string_view name,
+                  const std::vector<BankIssue>& issues) {
   for (const BankIssue& issue : issues) {
-    out << name << ':' << issue.line << ": " << (issue.error ? "error" : "warning") << ": "
-        << issue.text << '\n';
+    if (issue.error) {
+      diagnostics.error(name, issue.line, issue.text);
+    } else {
+      diagnostics.warning(name, issue.line, issue.text);
+    }
   }
 }
 
-int checkBankFiles(const std::vector<fs::path>& paths, std::ostream& out) {
-  bool anyError = false;
+void checkBankFiles(const std::vector<fs::path>& paths, Diagnostics& diagnostics) {
   for (const fs::path& path : paths) {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-      anyError = checkOneFile(path, out) || anyError;
+      checkOneFile(path, diagnostics);
       continue;
     }
     const std::vector<fs::path> files = bankFilesIn({path});
     if (files.empty()) {
-      out << escapedForTerminal(path.string())
-          << ": warning: the folder holds no bank file (*.txt)\n";
+      diagnostics.warning(path.string(), 0, "the folder holds no bank file (*.txt)");
     }
-    for (const fs::path& file : files) anyError = checkOneFile(file, out) || anyError;
+    for (const fs::path& file : files) checkOneFile(file, diagnostics);
   }
-  return anyError ? 1 : 0;
 }
 
-int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out) {
+void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out,
+                         Diagnostics& diagnostics) {
   out << "labdesk looks for bank files (*.txt, in name order) in these folders, in this order:\n";
   for (const fs::path& folder : folders) {
     std::error_code error;
@@ -106,9 +105,35 @@ int checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out)
   out << "The built-in bank\n";
   listHeadings(storedQuestionBank(), "the built-in bank");
 
-  bool anyError = false;
-  for (const fs::path& file : files) anyError = checkOneFile(file, out) || anyError;
-  return anyError ? 1 : 0;
+  for (const fs::path& file : files) checkOneFile(file, diagnostics);
+}
+
+std::string bankRulesHelp(std::size_t width) {
+  const std::vector<BankRule> rules = bankRules();
+  std::size_t idWidth = 0;
+  for (const BankRule& rule : rules) idWidth = std::max(idWidth, rule.id.size());
+  // "  warning  id  summary", the summary wrapped under itself.
+  const std::size_t indent = 2 + 7 + 2 + idWidth + 2;
+  std::string text;
+  for (const BankRule& rule : rules) {
+    std::string line = "  " + std::string(rule.error ? "error  " : "warning") + "  " +
+                       std::string(rule.id) + std::string(idWidth - rule.id.size() + 2, ' ');
+    std::string_view words = rule.summary;
+    while (!words.empty()) {
+      const std::size_t end = std::min(words.find(' '), words.size());
+      const std::string_view word = words.substr(0, end);
+      if (line.size() > indent && line.size() + 1 + word.size() > width) {
+        text += line + '\n';
+        line = std::string(indent, ' ');
+      } else if (line.size() > indent) {
+        line += ' ';
+      }
+      line += word;
+      words.remove_prefix(std::min(end + 1, words.size()));
+    }
+    text += line + '\n';
+  }
+  return text;
 }
 
 }  // namespace labdesk::course

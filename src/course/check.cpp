@@ -10,6 +10,7 @@
 #include "course/bank_check.h"
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/diagnostics.h"
 #include "course/output.h"
 #include "formats/bank_files.h"
 
@@ -18,10 +19,11 @@ namespace labdesk::course {
 int checkCommand(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Checks assignment bank files, and for a folder its bank files (*.txt, in name order), and "
-      "prints one line per problem as FILE:LINE: error|warning: text. With no FILE, lists the "
-      "folders labdesk searches, every bank file in them with the assignments it holds and which "
-      "of them an earlier file shadows, and checks each file."));
+      "Checks assignment bank files, and for a folder its bank files (*.txt, in name order), "
+      "against the rules below, and prints one line per problem on standard error as "
+      "FILE:LINE: error|warning: text, then the count of errors and warnings. With no FILE, "
+      "lists on standard output the folders labdesk searches, every bank file in them with the "
+      "assignments it holds and which of them an earlier file shadows, and checks each file."));
   const QCommandLineOption help = helpOption();
   parser.addOption(help);
   parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -32,10 +34,12 @@ int checkCommand(const QStringList& arguments) {
     return 2;
   }
   if (parser.isSet(help)) {
-    std::fputs(qUtf8Printable(commandHelp(parser, "labdesk-course check [FILE...]",
-                                          "0 no errors, 1 errors found or the findings "
-                                          "could not be written, 2 wrong usage.")),
-               stdout);
+    const QString text = commandHelp(parser, "labdesk-course check [FILE...]",
+                                     "0 no errors (warnings allowed), 1 errors found or the "
+                                     "listing or the findings could not be written, 2 wrong "
+                                     "usage.");
+    std::fputs(qUtf8Printable(text), stdout);
+    std::fputs(("\nRules:\n" + bankRulesHelp(79)).c_str(), stdout);
     return 0;
   }
 
@@ -43,10 +47,18 @@ int checkCommand(const QStringList& arguments) {
   std::vector<std::filesystem::path> files;
   for (const QString& name : names) files.emplace_back(QFile::encodeName(name).toStdString());
   // Gathered and written at once, so that a failed write is told with its reason.
-  std::ostringstream findings;
-  const int status = names.isEmpty() ? checkInstalledBanks(assignmentFolders(), findings)
-                                     : checkBankFiles(files, findings);
-  return writeOutput(std::cout, findings.str(), "check", "the findings", std::cerr) ? status : 1;
+  std::ostringstream listing, findings;
+  Diagnostics diagnostics(findings);
+  if (names.isEmpty()) {
+    checkInstalledBanks(assignmentFolders(), listing, diagnostics);
+  } else {
+    checkBankFiles(files, diagnostics);
+  }
+  const bool listed = writeOutput(std::cout, listing.str(), "check", "the listing", std::cerr);
+  if (!listed) diagnostics.countError();
+  diagnostics.printCount("check");
+  const bool told = writeOutput(std::cerr, findings.str(), "check", "the findings", std::cerr);
+  return listed && told && diagnostics.errors() == 0 ? 0 : 1;
 }
 
 }  // namespace labdesk::course

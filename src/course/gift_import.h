@@ -1,6 +1,6 @@
 // Turning questions written in the GIFT text format into a bank file: the open questions
 // (descriptions, essays, short answers, numerical questions) become question lines, everything
-// else is reported.
+// else is left out and counted by kind.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +12,39 @@
 
 namespace labdesk::course {
 
+// A question line holds no line break: the line breaks of an [html] text are written as this.
+inline constexpr std::u16string_view kLineBreakMark = u" \u00B6 ";
+
 struct GiftQuestion {
   std::size_t line;  // where its item begins in the GIFT file
   std::u16string text;
+  std::string_view kind = {};  // "description", "essay", "short answer" or "numerical"
 };
 
 struct GiftLeftOut {
   std::size_t line;
   std::string reason;
+  std::string_view kind = {};  // what the closing summary counts it as: "multiple choice", ...
+  bool broken = false;         // the item is not GIFT as written, rather than a kind left out
+};
+
+// A change made to a question's text that its writer should know of: markup taken out.
+struct GiftNote {
+  std::size_t line;
+  std::string text;
 };
 
 struct GiftConversion {
   std::vector<GiftQuestion> questions;
   std::vector<GiftLeftOut> leftOut;
+  std::vector<GiftNote> notes;
   // Set when the file is not UTF-8: nothing is converted.
   std::string encodingError;
 };
+
+// What was converted and what left out, by kind: "converted 3 items (2 essay, 1 numerical);
+// left out 2 (1 multiple choice, 1 matching)".
+std::string giftSummary(const GiftConversion& conversion);
 
 // Reads a GIFT file's bytes (UTF-8, LF or CR LF, an optional byte-order mark).
 GiftConversion convertGift(std::string_view bytes);
@@ -49,7 +66,8 @@ struct GiftImport {
   std::string bank;           // empty when the file is not UTF-8
   std::vector<GiftBankIssue> bankIssues;
 
-  // Every item converted into a bank without an error.
+  // Something converted into a bank without an error, from a file that is GIFT throughout: the
+  // kinds left out are no failure.
   bool succeeded() const;
 };
 

@@ -1,13 +1,17 @@
 // labdesk-course import-gift: writes a bank file for one assignment from a GIFT file.
 #include <QCommandLineParser>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "course/command_line.h"
 #include "course/commands.h"
+#include "course/diagnostics.h"
 #include "course/gift_import.h"
 #include "course/input_files.h"
 #include "course/output.h"
@@ -26,8 +30,11 @@ int importGiftCommand(const QStringList& arguments) {
   parser.setApplicationDescription(QStringLiteral(
       "Writes a bank file for assignment N to standard output from a GIFT file: descriptions, "
       "essays, short-answer and numerical questions become question lines in order; titles, "
-      "answers and feedback are left out. An item that cannot be converted is reported on "
-      "standard error with its line."));
+      "answers and feedback are left out, [html] and [markdown] text is made plain text. Each "
+      "item left out (multiple-choice, true-false, matching) and each text changed is a "
+      "warning on standard error as FILE:LINE: warning: text, an item that is not GIFT as "
+      "written an error; then a summary of what was converted and left out, by kind, and the "
+      "count of errors and warnings."));
   const QCommandLineOption help = helpOption();
   const QCommandLineOption assignmentOption(QStringLiteral("assignment"),
                                             QStringLiteral("The assignment's number, 1 to 100."),
@@ -50,7 +57,8 @@ int importGiftCommand(const QStringList& arguments) {
   if (parser.isSet(help)) {
     std::fputs(qUtf8Printable(commandHelp(
                    parser, "labdesk-course import-gift FILE.gift --assignment N --title TEXT",
-                   "0 all converted, 1 items left out, problems in the bank or the bank could "
+                   "0 a bank written (items left out are warnings), 1 nothing converted, an item "
+                   "or the file not GIFT or not UTF-8, an error in the bank, or the bank could "
                    "not be written, 2 wrong usage.")),
                stdout);
     return 0;
@@ -80,26 +88,51 @@ int importGiftCommand(const QStringList& arguments) {
   }
   const GiftImport imported = importGift(*bytes, *assignment, fromUtf8(title.toStdString()));
   const GiftConversion& conversion = imported.conversion;
+  const std::string file = QFile::encodeName(name).toStdString();
+  std::ostringstream told;
+  Diagnostics diagnostics(told);
   if (!conversion.encodingError.empty()) {
-    std::fprintf(stderr, "%s: error: %s; save it as UTF-8\n", qUtf8Printable(name),
-                 conversion.encodingError.c_str());
+    diagnostics.error(file, 0, conversion.encodingError + "; save it as UTF-8");
+    diagnostics.printCount("import-gift");
+    writeOutput(std::cerr, told.str(), "import-gift", "its findings", std::cerr);
     return 1;
   }
+
+  // Everything about the items in the order of their lines.
+  struct Finding {
+    std::size_t line;
+    bool error;
+    std::string text;
+  };
+  std::vector<Finding> findings;
   for (const GiftLeftOut& item : conversion.leftOut) {
-    std::fprintf(stderr, "%s:%zu: error: left out: %s\n", qUtf8Printable(name), item.line,
-                 item.reason.c_str());
+    findings.push_back({item.line, item.broken, "left out: " + item.reason});
   }
-  const bool written = writeOutput(std::cout, imported.bank, "import-gift", "the bank", std::cerr);
+  for (const GiftNote& note : conversion.notes) findings.push_back({note.line, false, note.text});
   for (const GiftBankIssue& found : imported.bankIssues) {
-    const std::string where =
-        found.giftLine == 0 ? std::string("--title") : std::to_string(found.giftLine);
-    std::fprintf(stderr, "%s:%s: %s: in the bank: %s\n", qUtf8Printable(name), where.c_str(),
-                 found.issue.error ? "error" : "warning", found.issue.text.c_str());
+    findings.push_back(
+        {found.giftLine, found.issue.error,
+         (found.giftLine == 0 ? "in the bank's heading, made from --title: " : "in the bank: ") +
+             found.issue.text});
   }
-  if (conversion.questions.empty()) {
-    std::fprintf(stderr, "%s: error: no item could be converted\n", qUtf8Printable(name));
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (const Finding& finding : findings) {
+    if (finding.error) {
+      diagnostics.error(file, finding.line, finding.text);
+    } else {
+      diagnostics.warning(file, finding.line, finding.text);
+    }
   }
-  return written && imported.succeeded() ? 0 : 1;
+  if (conversion.questions.empty()) diagnostics.error(file, 0, "no item could be converted");
+  told << "labdesk-course import-gift: " << giftSummary(conversion) << '\n';
+
+  const bool written = writeOutput(std::cout, imported.bank, "import-gift", "the bank", std::cerr);
+  if (!written) diagnostics.countError();
+  diagnostics.printCount("import-gift");
+  const bool reported =
+      writeOutput(std::cerr, told.str(), "import-gift", "its findings", std::cerr);
+  return written && reported && imported.succeeded() ? 0 : 1;
 }
 
 }  // namespace labdesk::course

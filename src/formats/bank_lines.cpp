@@ -26,6 +26,15 @@ bool isRoutineLine(std::u16string_view line) {
   return lowerCase(leftChars(line, kRoutineMarker.size())) == kRoutineMarker;
 }
 
+std::u16string routineNameOf(std::u16string_view routineLine) {
+  return lowerCase(withoutSpacesAndHyphens(midChars(routineLine, 10)));
+}
+
+bool endsTheRun(std::u16string_view line) {
+  return line.size() > kRoutineMarker.size() && isRoutineLine(line) &&
+         !isGraphRoutine(routineNameOf(line));
+}
+
 bool isQuestionMarkerLine(std::u16string_view line) {
   return lowerCase(leftChars(line, kQuestionMarker.size())) == kQuestionMarker;
 }

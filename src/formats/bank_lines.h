@@ -30,6 +30,13 @@ std::u16string withoutSpacesAndHyphens(std::u16string_view text);
 // longer than the marker names a routine; the routine's name starts at its tenth character.
 bool isRoutineLine(std::u16string_view line);
 
+// The routine a routine line names, as the next-question command runs it: from its tenth
+// character on (the ninth is skipped), spaces and hyphens removed, lower-cased.
+std::u16string routineNameOf(std::u16string_view routineLine);
+// A line whose reading ends a student's run: a routine line longer than the marker that names no
+// graphing routine ("exitprog", or a name labdesk does not know).
+bool endsTheRun(std::u16string_view line);
+
 // A question marker line: its first two characters, lower-cased, are the question marker.
 bool isQuestionMarkerLine(std::u16string_view line);
 // The number a question marker line holds, read from its characters 3 to 5 ("`q007" gives "7",

@@ -2,6 +2,7 @@
 #include "formats/bank_rules.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "formats/bank_files.h"
@@ -72,34 +73,70 @@ std::string inQuotes(std::u16string_view text) {
 constexpr std::string_view kBeforeFirstHeading =
     "this comes before the first assignment heading, so no student ever sees it";
 
+struct Rule;
+
+// A question of the assignment being read, and the number its answers are stored under: its
+// marker's number on a question marker line that gives one, otherwise its place among the
+// assignment's questions.
+struct Question {
+  std::size_t line;
+  double number;
+  bool marked;
+};
+
 // What the rules know of the file above the line, and where they put what they find.
 struct Reading {
   explicit Reading(std::vector<BankIssue>& sink) : issues(sink) {}
 
   std::vector<BankIssue>& issues;
+  const Rule* rule = nullptr;  // the rule being applied, whose severity its findings take
   std::size_t lineNumber = 0;
+  std::size_t badColumn = 0;   // where its bytes stop being UTF-8; 0 when they are
+  std::u16string_view line;    // the line as text, when its bytes are UTF-8
   std::optional<int> heading;  // the last numbered heading
   std::size_t headingLine = 0;
   bool headingSeen = false;  // well-formed or not
   bool textBeforeFirstHeading = false;
 
-  void error(std::string text) { issues.push_back({lineNumber, true, std::move(text)}); }
-  void warning(std::string text) { issues.push_back({lineNumber, false, std::move(text)}); }
+  // The assignment whose lines are being read: from its numbered heading up to the next line
+  // meant as a heading or its stop line.
+  bool inAssignment = false;
+  std::vector<Question> questions;
+  std::size_t endingRoutineLine = 0;  // the first routine line in it that ends the run; 0: none
+  bool unreachableTold = false;
+
+  void report(std::string text) { reportAt(lineNumber, std::move(text)); }
+  void reportAt(std::size_t at, std::string text);
 };
 
 // ---- The rules ----------------------------------------------------------------------------------
 
-void controlCharacters(Reading& reading, std::u16string_view line) {
+void tooManyLines(Reading& reading) {
+  if (reading.lineNumber == static_cast<std::size_t>(kBankLastEntry) + 1) {
+    reading.report("the file has more than " + std::to_string(kBankLastEntry) +
+                   " lines, the most a question bank holds, so labdesk refuses it");
+  }
+}
+
+void notUtf8(Reading& reading) {
+  if (reading.badColumn == 0) return;
+  reading.report("byte " + std::to_string(reading.badColumn) +
+                 " is not valid UTF-8, so labdesk refuses the file; save it as UTF-8");
+}
+
+void controlCharacters(Reading& reading) {
+  const std::u16string_view line = reading.line;
   for (std::size_t i = 0; i < line.size();) {
     const char32_t code = nextCodePoint(line, i);
     if ((code < 0x20 && code != u'\t') || code == 0x7F) {
-      reading.error("control character " + hexCode(code) +
-                    " in the line; it would break the line in the record files");
+      reading.report("control character " + hexCode(code) +
+                     " in the line; it would break the line in the record files");
     }
   }
 }
 
-void unrecordableCharacters(Reading& reading, std::u16string_view line) {
+void unrecordableCharacters(Reading& reading) {
+  const std::u16string_view line = reading.line;
   std::optional<char32_t> first;
   std::size_t count = 0;
   for (std::size_t i = 0; i < line.size();) {
@@ -118,176 +155,350 @@ void unrecordableCharacters(Reading& reading, std::u16string_view line) {
                      ") cannot be held in the record files, which record it as &#" +
                      std::to_string(*first) + ";";
   if (count > 1) text += " (" + std::to_string(count - 1) + " more such characters in the line)";
-  reading.warning(text);
+  reading.report(text);
 }
 
-void blanksOnly(Reading& reading, std::u16string_view line) {
+void blanksOnly(Reading& reading) {
+  const std::u16string_view line = reading.line;
   if (!line.empty() && std::all_of(line.begin(), line.end(), isBlank)) {
-    reading.warning(
+    reading.report(
         "a line of blanks only is shown as a question of its own; leave it empty to part "
         "paragraphs");
   }
 }
 
-void headingForm(Reading& reading, std::u16string_view line) {
+void headingForm(Reading& reading) {
+  const std::u16string_view line = reading.line;
   const bool numbered = isNumberedHeading(line);
   const std::u16string_view afterNumber = numbered ? line.substr(4) : std::u16string_view();
   if (numbered && std::all_of(afterNumber.begin(), afterNumber.end(), isBlank)) {
-    reading.error("the heading " + inQuotes(line) +
-                  " has no title; write it as in \"001.  Part D\"");
+    reading.report("the heading " + inQuotes(line) +
+                   " has no title; write it as in \"001.  Part D\"");
   } else if (!numbered || afterNumber.substr(0, 2) != u"  " || isBlank(afterNumber[2])) {
-    reading.error("the heading " + inQuotes(line) +
-                  " is not three digits, a period and two blanks before its title, as in \"001.  "
-                  "Part D\"");
+    reading.report("the heading " + inQuotes(line) +
+                   " is not three digits, a period and two blanks before its title, as in \"001.  "
+                   "Part D\"");
   }
 }
 
-void headingTrailingBlanks(Reading& reading, std::u16string_view line) {
-  if (isBlank(line.back())) {
-    reading.warning("blanks at the end of the heading; the record files keep them as part of it");
+void headingTrailingBlanks(Reading& reading) {
+  if (isBlank(reading.line.back())) {
+    reading.report("blanks at the end of the heading; the record files keep them as part of it");
   }
 }
 
-void headingAboveHundred(Reading& reading, std::u16string_view line) {
-  if (!isNumberedHeading(line)) return;
-  const int number = headingNumber(line);
+void headingAboveHundred(Reading& reading) {
+  if (!isNumberedHeading(reading.line)) return;
+  const int number = headingNumber(reading.line);
   if (number > 100) {
-    reading.error("assignment " + threeDigits(number) +
-                  " cannot be used: labdesk refuses assignment numbers above 100");
+    reading.report("assignment " + threeDigits(number) +
+                   " cannot be used: labdesk refuses assignment numbers above 100");
   }
 }
 
-void headingSequence(Reading& reading, std::u16string_view line) {
-  if (!isNumberedHeading(line) || !reading.heading) return;
-  const int number = headingNumber(line);
+void headingSequence(Reading& reading) {
+  if (!isNumberedHeading(reading.line) || !reading.heading) return;
+  const int number = headingNumber(reading.line);
   const int previous = *reading.heading;
   if (number != previous + 1) {
-    reading.error("heading " + threeDigits(number) + " follows heading " + threeDigits(previous) +
-                  " on line " + std::to_string(reading.headingLine) + ": a student on assignment " +
-                  threeDigits(previous) + " reads on into it, since only a line beginning with " +
-                  threeDigits(previous + 1) + " ends that assignment");
+    reading.report("heading " + threeDigits(number) + " follows heading " + threeDigits(previous) +
+                   " on line " + std::to_string(reading.headingLine) +
+                   ": a student on assignment " + threeDigits(previous) +
+                   " reads on into it, since only a line beginning with " +
+                   threeDigits(previous + 1) + " ends that assignment");
   }
 }
 
-void textBeforeFirstHeading(Reading& reading, std::u16string_view line) {
-  if (!line.empty() && !reading.headingSeen && !reading.textBeforeFirstHeading) {
+void textBeforeFirstHeading(Reading& reading) {
+  if (!reading.line.empty() && !reading.headingSeen && !reading.textBeforeFirstHeading) {
     reading.textBeforeFirstHeading = true;
-    reading.warning(std::string(kBeforeFirstHeading));
+    reading.report(std::string(kBeforeFirstHeading));
   }
 }
 
-void earlyStopLine(Reading& reading, std::u16string_view line) {
+void earlyStopLine(Reading& reading) {
   if (!reading.heading) return;
   const int stop = *reading.heading + 1;
-  if (isStopLine(line, fromUtf8(threeDigits(stop)))) {
-    reading.error("the line begins with " + threeDigits(stop) + ", so a student on assignment " +
-                  threeDigits(*reading.heading) +
-                  " stops here and sees neither it nor the lines after it");
+  if (isStopLine(reading.line, fromUtf8(threeDigits(stop)))) {
+    reading.report("the line begins with " + threeDigits(stop) + ", so a student on assignment " +
+                   threeDigits(*reading.heading) +
+                   " stops here and sees neither it nor the lines after it");
   }
 }
 
-void questionMarkerNumber(Reading& reading, std::u16string_view line) {
+void questionMarkerForm(Reading& reading) {
+  const std::u16string_view line = reading.line;
   if (!isQuestionMarkerLine(line)) return;
   const std::u16string_view digits = midChars(line, 3, 3);
   if (std::none_of(digits.begin(), digits.end(), isDigit)) {
-    reading.error(
+    reading.report(
         "question marker line the reader cannot number: `q is followed by the question "
         "number in three digits, as in \"`q007\"");
-  } else if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), isDigit)) {
-    reading.warning("the reader takes this for question " + toUtf8(markedQuestionNumber(line)) +
-                    "; write the question number in three digits right after `q, as in \"`q007\"");
+  } else if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), isDigit) ||
+             (line.size() > 5 && isDigit(line[5]))) {
+    const double number = numericValue(digits);
+    const std::string read =
+        number >= 1 && number == static_cast<double>(static_cast<long>(number))
+            ? "the reader takes this for question " + toUtf8(markedQuestionNumber(line))
+            : "the reader reads " + toUtf8(markedQuestionNumber(line)) +
+                  " here, no question number, so the question is numbered by its place";
+    reading.report(read +
+                   "; write the question number in three digits right after `q, as in \"`q007\"");
+  } else if (numericValue(digits) == 0) {
+    reading.report(
+        "question 000 is no question number, so the question is numbered by its place instead; "
+        "number the questions from \"`q001\"");
   }
 }
 
-void routineName(Reading& reading, std::u16string_view line) {
+void blankInMarker(Reading& reading) {
+  const std::u16string_view line = reading.line;
+  if (line.empty() || line.front() != u'`') return;
+  std::size_t at = 1;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  if (at == 1) return;
+  const std::u16string_view rest = line.substr(at);
+  if (lowerCase(leftChars(rest, 7)) == u"routine") {
+    reading.report(
+        "a blank between ` and routine: this is no routine line, and students are shown it as "
+        "a question; write \"`routine\"");
+  } else if (rest.size() >= 2 && (rest[0] == u'q' || rest[0] == u'Q') && isDigit(rest[1])) {
+    reading.report(
+        "a blank between ` and q: this is no question marker line, and students are shown it "
+        "with its marker and its answers numbered by its place; write \"`q\" and the number, "
+        "as in \"`q007\"");
+  }
+}
+
+void routineName(Reading& reading) {
+  const std::u16string_view line = reading.line;
   if (!isRoutineLine(line)) return;
   if (line.size() <= kRoutineMarker.size()) {
-    reading.error(
+    reading.report(
         "routine line without a routine name: the next-question command shows it as a "
         "question and the next-picture command ends the program on it");
     return;
   }
-  const std::u16string name = lowerCase(withoutSpacesAndHyphens(midChars(line, 10)));
+  const std::u16string name = routineNameOf(line);
   if (isGraphRoutine(name) || name == kExitRoutine) return;
   std::string text =
       "the routine line names no routine labdesk knows (" + inQuotes(name) +
       "), and reading it ends the program; the routines are graph1, graph2, graph3 and exitprog";
   if (line[8] != u' ') text += " (the character after `routine is skipped, so write a blank)";
-  reading.error(text);
+  reading.report(text);
 }
 
-// Which lines a rule reads: a line meant as a heading is read by the heading rules alone.
-enum class Lines { every, headings, others };
+// A question line of the assignment as questionLinesOf counts them: any line but an empty one
+// and a routine line the next-question command runs.
+bool isQuestionLine(std::u16string_view line) {
+  return !line.empty() && !(line.size() > kRoutineMarker.size() && isRoutineLine(line));
+}
+
+void unreachableQuestions(Reading& reading) {
+  // The stop line has an error of its own.
+  if (!reading.inAssignment || reading.endingRoutineLine == 0 || reading.unreachableTold ||
+      !isQuestionLine(reading.line) ||
+      isStopLine(reading.line, fromUtf8(threeDigits(*reading.heading + 1)))) {
+    return;
+  }
+  reading.unreachableTold = true;
+  reading.report(
+      "no student reaches this question or any after it in the assignment: the "
+      "routine line on line " +
+      std::to_string(reading.endingRoutineLine) + " ends the program");
+}
+
+void questionNumberTwice(Reading& reading) {
+  std::map<double, const Question*> first;  // the first question of each number
+  for (const Question& question : reading.questions) {
+    const auto [found, isNew] = first.emplace(question.number, &question);
+    if (isNew) continue;
+    const Question& earlier = *found->second;
+    const std::string number = toUtf8(numberText(question.number));
+    reading.reportAt(
+        question.line,
+        "question " + number + " twice: " +
+            (question.marked ? "this line's marker"
+                             : "this line's place among the assignment's questions") +
+            " and " +
+            (earlier.marked ? "the marker on line " + std::to_string(earlier.line)
+                            : "the place of the question on line " + std::to_string(earlier.line)) +
+            " both give it, so the answers to both would be stored as one question's; give each "
+            "question a number of its own");
+  }
+}
+
+void emptyAssignment(Reading& reading) {
+  if (!reading.questions.empty()) return;
+  reading.reportAt(reading.headingLine,
+                   "assignment " + threeDigits(*reading.heading) +
+                       " has no questions: a student who chooses it meets only the message "
+                       "about the assignment number");
+}
+
+void noHeading(Reading& reading) {
+  // Without a heading the first text line's warning says nothing the error does not.
+  if (!reading.headingSeen) {
+    std::erase_if(reading.issues,
+                  [](const BankIssue& issue) { return issue.rule == "before-first-heading"; });
+  }
+  // A line that is not UTF-8 may be the heading: the error about it says enough.
+  if (reading.heading ||
+      std::any_of(reading.issues.begin(), reading.issues.end(),
+                  [](const BankIssue& issue) { return issue.rule == "not-utf8"; })) {
+    return;
+  }
+  reading.reportAt(1,
+                   "no assignment heading (a line such as \"001.  Part D\"), so labdesk never "
+                   "uses this file");
+}
+
+// Which lines a rule reads. A line meant as a heading is read by the heading rules alone; the
+// assignment rules read an assignment once its lines end, the file rules the file once at its
+// end.
+enum class Scope { bytes, every, headings, others, assignment, file };
 
 struct Rule {
-  Lines lines;
-  void (*check)(Reading&, std::u16string_view line);
+  std::string_view id;
+  bool error;
+  std::string_view summary;
+  Scope scope;
+  void (*check)(Reading&);
 };
 
-// Every rule, in the order its findings on one line are printed. Besides these, the file is
-// refused beyond kBankLastEntry lines and on a line that is not UTF-8, and needs a heading.
+// Every rule, in the order its findings on one line are printed; the summaries are what
+// labdesk-course check --help, README and the manual page list.
 constexpr Rule kRules[] = {
-    {Lines::every, controlCharacters},
-    {Lines::every, unrecordableCharacters},
-    {Lines::every, blanksOnly},
-    {Lines::headings, headingForm},
-    {Lines::headings, headingTrailingBlanks},
-    {Lines::headings, headingAboveHundred},
-    {Lines::headings, headingSequence},
-    {Lines::others, textBeforeFirstHeading},
-    {Lines::others, earlyStopLine},
-    {Lines::others, questionMarkerNumber},
-    {Lines::others, routineName},
+    {"too-many-lines", true, "more than 5000 lines, the most a bank holds", Scope::bytes,
+     tooManyLines},
+    {"not-utf8", true, "bytes that are not UTF-8", Scope::bytes, notUtf8},
+    {"control-character", true,
+     "a control character inside a line, which would break the line in the record files",
+     Scope::every, controlCharacters},
+    {"unrecordable-character", false,
+     "a character the record files (Windows-1252) cannot hold, which they record as &#N;",
+     Scope::every, unrecordableCharacters},
+    {"blank-line", false, "a line of blanks only, which students are shown as a question",
+     Scope::every, blanksOnly},
+    {"heading-form", true,
+     "a heading that is not three digits, a period and two blanks before its title, or has "
+     "no title",
+     Scope::headings, headingForm},
+    {"heading-blanks", false, "blanks at the end of a heading, which the record files keep",
+     Scope::headings, headingTrailingBlanks},
+    {"heading-above-100", true, "an assignment number above 100", Scope::headings,
+     headingAboveHundred},
+    {"heading-sequence", true,
+     "headings that do not follow each other (003 then 005, or one heading twice): a student "
+     "reads on into the next assignment",
+     Scope::headings, headingSequence},
+    {"before-first-heading", false, "text before the first heading, which no student sees",
+     Scope::others, textBeforeFirstHeading},
+    {"stop-line", true,
+     "a line inside an assignment that begins with the next assignment's number, where a "
+     "student's run stops",
+     Scope::others, earlyStopLine},
+    {"marker-form", true,
+     "a question marker that is not `q and three digits from 001 before the text (`q2, "
+     "`q0001, `qab, `q000)",
+     Scope::others, questionMarkerForm},
+    {"marker-blank", true,
+     "a blank between the grave accent and q or routine (` q001), which makes the line a "
+     "question shown as written",
+     Scope::others, blankInMarker},
+    {"routine-name", true,
+     "a routine line naming no routine labdesk knows (graph1, graph2, graph3, exitprog), or "
+     "none",
+     Scope::others, routineName},
+    {"unreachable-question", false,
+     "questions after a routine line that ends the program (exitprog, or a name labdesk does "
+     "not know), which no student reaches",
+     Scope::others, unreachableQuestions},
+    {"question-number-twice", true,
+     "two questions of an assignment with one number: two markers alike, or a marker equal to "
+     "an unmarked question's place, so that their answers are stored as one question's",
+     Scope::assignment, questionNumberTwice},
+    {"empty-assignment", false, "an assignment with no questions", Scope::assignment,
+     emptyAssignment},
+    {"no-heading", true, "no assignment heading, so labdesk never uses the file", Scope::file,
+     noHeading},
 };
 
-void checkLine(Reading& reading, std::u16string_view line) {
-  const bool heading = looksLikeHeading(line);
+void Reading::reportAt(std::size_t at, std::string text) {
+  issues.push_back({at, rule->error, std::move(text), rule->id});
+}
+
+void apply(Reading& reading, Scope scope) {
   for (const Rule& rule : kRules) {
-    if (rule.lines == Lines::every || (rule.lines == Lines::headings) == heading) {
-      rule.check(reading, line);
-    }
+    if (rule.scope != scope) continue;
+    reading.rule = &rule;
+    rule.check(reading);
   }
-  if (!heading) return;
-  reading.headingSeen = true;
-  if (isNumberedHeading(line)) {
-    reading.heading = headingNumber(line);
-    reading.headingLine = reading.lineNumber;
+}
+
+void endAssignment(Reading& reading) {
+  if (!reading.inAssignment) return;
+  apply(reading, Scope::assignment);
+  reading.inAssignment = false;
+  reading.questions.clear();
+  reading.endingRoutineLine = 0;
+  reading.unreachableTold = false;
+}
+
+void checkLine(Reading& reading) {
+  const std::u16string_view line = reading.line;
+  const bool heading = looksLikeHeading(line);
+  apply(reading, Scope::every);
+  apply(reading, heading ? Scope::headings : Scope::others);
+  if (heading) {
+    endAssignment(reading);
+    reading.headingSeen = true;
+    if (isNumberedHeading(line)) {
+      reading.heading = headingNumber(line);
+      reading.headingLine = reading.lineNumber;
+      reading.inAssignment = true;
+    }
+    return;
+  }
+  if (!reading.inAssignment) return;
+  if (isStopLine(line, fromUtf8(threeDigits(*reading.heading + 1)))) {
+    endAssignment(reading);
+  } else if (endsTheRun(line)) {
+    if (reading.endingRoutineLine == 0) reading.endingRoutineLine = reading.lineNumber;
+  } else if (isQuestionLine(line)) {
+    // A marker that reads as no whole number from 1 up numbers nothing: the place does.
+    const double marker = isQuestionMarkerLine(line) ? numericValue(midChars(line, 3, 3)) : 0;
+    const bool marked = marker >= 1 && marker == static_cast<double>(static_cast<long>(marker));
+    const double number = marked ? marker : static_cast<double>(reading.questions.size() + 1);
+    reading.questions.push_back({reading.lineNumber, number, marked});
   }
 }
 
 }  // namespace
 
+std::vector<BankRule> bankRules() {
+  std::vector<BankRule> rules;
+  for (const Rule& rule : kRules) rules.push_back({rule.id, rule.error, rule.summary});
+  return rules;
+}
+
 std::vector<BankIssue> checkBank(std::string_view bytes) {
   std::vector<BankIssue> issues;
   const std::vector<std::string_view> lines = splitBankLines(bytes);
   Reading reading(issues);
-  bool allDecoded = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     reading.lineNumber = i + 1;
-    if (reading.lineNumber == static_cast<std::size_t>(kBankLastEntry) + 1) {
-      reading.error("the file has more than " + std::to_string(kBankLastEntry) +
-                    " lines, the most a question bank holds, so labdesk refuses it");
-    }
-    std::size_t column = 0;
-    const std::optional<std::u16string> line = decodeBankLine(lines[i], &column);
-    if (!line) {
-      reading.error("byte " + std::to_string(column) +
-                    " is not valid UTF-8, so labdesk refuses the file; save it as UTF-8");
-      allDecoded = false;
-      continue;
-    }
-    checkLine(reading, *line);
+    reading.badColumn = 0;
+    const std::optional<std::u16string> line = decodeBankLine(lines[i], &reading.badColumn);
+    if (line) reading.badColumn = 0;
+    apply(reading, Scope::bytes);
+    if (!line) continue;
+    reading.line = *line;
+    checkLine(reading);
   }
-  if (!reading.headingSeen) {
-    // Without a heading the first text line's warning says nothing the error does not.
-    std::erase_if(issues, [](const BankIssue& issue) { return issue.text == kBeforeFirstHeading; });
-  }
-  // A line that is not UTF-8 may be the heading: the error about it says enough.
-  if (!reading.heading && allDecoded) {
-    issues.push_back({1, true,
-                      "no assignment heading (a line such as \"001.  Part D\"), so labdesk "
-                      "never uses this file"});
-  }
+  endAssignment(reading);
+  reading.line = {};
+  apply(reading, Scope::file);
   std::stable_sort(issues.begin(), issues.end(),
                    [](const BankIssue& a, const BankIssue& b) { return a.line < b.line; });
   return issues;

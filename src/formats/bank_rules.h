@@ -13,7 +13,19 @@ struct BankIssue {
   std::size_t line;  // 1-based
   bool error;        // false: a warning
   std::string text;
+  std::string_view rule;  // the id of the rule that found it
 };
+
+// One of the checker's rules as the instructor reads of it: labdesk-course check --help lists them,
+// and README and the manual page carry the same list (a test holds them to it).
+struct BankRule {
+  std::string_view id;
+  bool error;  // false: its findings are warnings
+  std::string_view summary;
+};
+
+// Every rule the checker applies, in the order its findings on one line are printed.
+std::vector<BankRule> bankRules();
 
 // Every issue of a bank file's bytes, in line order.
 std::vector<BankIssue> checkBank(std::string_view bytes);

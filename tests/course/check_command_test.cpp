@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "course/course_program.h"
 
@@ -13,7 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CheckCommand : public testing::CourseProgramTest, public ::testing::Test {};
+class CheckCommand : public testing::CourseProgramTest, public ::testing::Test {
+ protected:
+  testing::ProgramRun check(const std::vector<std::string>& files) {
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return run(arguments);
+  }
+};
 
 TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   fs::create_directories(at("banks/sub"));
@@ -39,7 +47,7 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
       "001 reads on into it, since only a line beginning with 002 ends that assignment\n";
   struct Case {
     std::vector<std::string> files;
-    std::string out;
+    std::string err;  // before the count line
     int status;
   };
   const Case cases[] = {
@@ -64,12 +72,48 @@ TEST_F(CheckCommand, NamesWhatIsNoBankFileAndChecksAFoldersBanksInNameOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
-    std::vector<std::string> arguments{"check"};
-    arguments.insert(arguments.end(), c.files.begin(), c.files.end());
-    const testing::ProgramRun ran = run(arguments);
+    const testing::ProgramRun ran = check(c.files);
     EXPECT_EQ(ran.status, c.status);
-    EXPECT_EQ(ran.out, c.out);
-    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.starts_with(c.err)) << ran.err;
+  }
+}
+
+// The findings on standard error, each as FILE:LINE: error|warning: text, closed by their count;
+// the exit status says whether there was an error, whatever the warnings.
+TEST_F(CheckCommand, FindingsAndTheirCountGoToStandardError) {
+  writeFile(at("clean.txt"), "001.  One\n\n`q001 A\n\n`q002 B\n");
+  writeFile(at("warned.txt"), "001.  One \n\n`q001 A\n\n`routine exitprog\n\nB\n");
+  writeFile(at("colliding.txt"), "001.  One\n\n`q001 A\n\n`q001 B\n\nC\n\n`q003 D\n");
+  struct Case {
+    std::vector<std::string> files;
+    int status;
+    std::vector<std::string> lines;  // what each line of standard error begins with
+  };
+  const Case cases[] = {
+      {{"clean.txt"}, 0, {"labdesk-course check: 0 errors, 0 warnings"}},
+      {{"warned.txt"},
+       0,
+       {"warned.txt:1: warning: blanks at the end", "warned.txt:7: warning: no student reaches",
+        "labdesk-course check: 0 errors, 2 warnings"}},
+      {{"colliding.txt", "warned.txt"},
+       1,
+       {"colliding.txt:5: error: question 1 twice", "colliding.txt:9: error: question 3 twice",
+        "warned.txt:1: warning: ", "warned.txt:7: warning: ",
+        "labdesk-course check: 2 errors, 2 warnings"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front());
+    const testing::ProgramRun ran = check(c.files);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.out, "");
+    std::istringstream err(ran.err);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.lines.size()) << ran.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.lines[i])) << lines[i];
+    }
   }
 }
 

@@ -26,7 +26,7 @@ TEST_F(FullDisk, EveryCommandThatWritesStandardOutputFailsWithTheReason) {
   };
   const Case cases[] = {
       {{"--version"}, "labdesk-course: cannot write standard output"},
-      {{"check", "bank.txt"}, "labdesk-course check: cannot write the findings"},
+      {{"check"}, "labdesk-course check: cannot write the listing"},
       {{"import-gift", "items.gift", "--assignment", "1", "--title", "One"},
        "labdesk-course import-gift: cannot write the bank"},
       {{"export", "--csv", "long", "--db", "course.sqlite"},
