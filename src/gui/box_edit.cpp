@@ -24,7 +24,54 @@ constexpr char16_t kPastLatinLetters = 0x0250;
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
   setVerticalScrollBar(scrollBar_);
-  connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int removed, int added) {
+            ++changes_;
+            noteEdit(from, removed, added);
+          });
+}
+
+void BoxEdit::noteEdit(int from, int removed, int added) {
+  if (aligning_) return;
+  // Text the program sets or appends goes in with undo off; the student's edits before it were
+  // aligned when they were made.
+  if (!document()->isUndoRedoEnabled()) {
+    editedFrom_ = editedTo_ = -1;
+    return;
+  }
+  if (editedFrom_ < 0) {
+    editedFrom_ = from;
+    editedTo_ = from + added;
+  } else {
+    const int movedTo = editedTo_ >= from + removed ? editedTo_ + added - removed : from + added;
+    editedFrom_ = std::min(editedFrom_, from);
+    editedTo_ = std::max(movedTo, from + added);
+  }
+  // Edits made other than by a key, an input method or a paste (the context menu's, a drag's)
+  // are aligned before the box is painted.
+  if (!alignQueued_) {
+    alignQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          alignQueued_ = false;
+          alignSoftBreaks();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void BoxEdit::alignSoftBreaks() {
+  if (editedFrom_ < 0) return;
+  const int from = editedFrom_;
+  const int to = editedTo_;
+  editedFrom_ = editedTo_ = -1;
+  // Moving soft breaks changes no character: nothing is told to a screen reader, and the
+  // document's cursors, the student's caret among them, stay at their characters.
+  const SoftBreaksOnly breaks;
+  aligning_ = true;
+  keepSoftBreaksAtWraps(*document(), from, to);
+  aligning_ = false;
 }
 
 QMimeData* BoxEdit::createMimeDataFromSelection() const {
@@ -67,14 +114,28 @@ void BoxEdit::insertFromMimeData(const QMimeData* source) {
   // report without a line break would otherwise be one paragraph laid out again on every key.
   const QString text = source->text();
   QTextCursor cursor = textCursor();
+  const QTextBlock into = document()->findBlock(cursor.selectionStart());
+  const int start = into.position();
+  const int behind = document()->characterCount() - (into.position() + into.length());
   insertInParagraphs(cursor,
                      std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
                                          static_cast<std::size_t>(text.size())));
+  // What went in was broken at its rows; only its two ends may meet rows that wrap otherwise now.
+  editedFrom_ = editedTo_ = -1;
+  {
+    const SoftBreaksOnly breaks;
+    aligning_ = true;
+    keepSoftBreaksAtWraps(*document(), start, start);
+    const int end = std::max(document()->characterCount() - behind - 1, 0);
+    keepSoftBreaksAtWraps(*document(), end, end);
+    aligning_ = false;
+  }
   setTextCursor(cursor);
   ensureCursorVisible();
 }
 
 void BoxEdit::paintEvent(QPaintEvent* event) {
+  alignSoftBreaks();
   keepGlyphsOnView();
   QPlainTextEdit::paintEvent(event);
 }
@@ -124,20 +185,27 @@ void BoxEdit::keepGlyphsOnView() {
 void BoxEdit::keyPressEvent(QKeyEvent* event) {
   if (!isReadOnly() && editAtSoftBreak(*event)) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
   typeWithoutSoftBreakFormat();
   if (!(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) &&
       typeKeepingParagraphShort(event->text())) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
-  // Undo and redo put the paragraphs back as they were: laid out again, they could not be undone
-  // any further.
+  // Undo and redo put the paragraphs back as they were, their breaks where the rows wrapped: laid
+  // out again, they could not be undone any further.
   const bool undoing = event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
   const int changes = changes_;
   QPlainTextEdit::keyPressEvent(event);
-  if (!undoing && changes_ != changes) keepParagraphShort();
+  if (undoing) {
+    editedFrom_ = editedTo_ = -1;
+    return;
+  }
+  if (changes_ != changes) keepParagraphShort();
+  alignSoftBreaks();
 }
 
 void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -145,11 +213,13 @@ void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
   if (event->preeditString().isEmpty() && event->replacementLength() == 0 &&
       event->attributes().isEmpty() && typeKeepingParagraphShort(event->commitString())) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
   const int changes = changes_;
   QPlainTextEdit::inputMethodEvent(event);
   if (changes_ != changes) keepParagraphShort();
+  alignSoftBreaks();
 }
 
 bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {

@@ -2,7 +2,10 @@
 // back without the breaks.
 #include "gui/box_paragraphs.h"
 
+#include <QFontMetricsF>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -179,6 +182,107 @@ QString withNewlines(std::u16string_view text) {
   return result;
 }
 
+// What the box lays a paragraph's rows out with, as its document layout does.
+struct RowShape {
+  QFont font;
+  QTextOption option;
+  qreal width = 0;  // none known, and no rows, while not above 0
+};
+
+RowShape rowShapeOf(const QTextDocument& document) {
+  RowShape shape{document.defaultFont(), document.defaultTextOption(), 0};
+  // The width the layout gives every row, read from a row it laid out; a box never sized gives its
+  // rows no bound.
+  const QTextBlock first = document.begin();
+  if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout())) {
+    layout->ensureBlockLayout(first);
+  }
+  if (const QTextLayout* rows = first.layout(); rows != nullptr && rows->lineCount() > 0) {
+    const qreal width = rows->lineAt(0).width();
+    if (width < (1 << 20)) shape.width = width;
+  }
+  if (shape.option.wrapMode() == QTextOption::NoWrap) shape.width = 0;
+  return shape;
+}
+
+// Whether a soft break may go before `text[at]`: not at either end, not next to a line separator
+// (the break would show as an empty row) and not inside a character.
+bool maySoftBreakAt(QStringView text, qsizetype at) {
+  return at > 0 && at < text.size() && text[at - 1] != QChar::LineSeparator &&
+         text[at] != QChar::LineSeparator && !text[at].isLowSurrogate() && !text[at].isMark();
+}
+
+// Where the rows after the first begin when `text` is laid out from the start of a row.
+std::vector<qsizetype> rowStarts(QStringView text, const RowShape& shape) {
+  QTextLayout layout(text.toString(), shape.font);
+  layout.setTextOption(shape.option);
+  layout.setCacheEnabled(false);
+  std::vector<qsizetype> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(shape.width);
+    if (line.lineNumber() > 0) starts.push_back(line.textStart());
+  }
+  layout.endLayout();
+  return starts;
+}
+
+// The row starts that `text` from `from` (the start of a row) up to `to` has, laid out a few
+// thousand characters at a time, so that a line of megabytes is never laid out whole. A row whose
+// end lies past what was laid out may end otherwise, so the last row of each part is laid out
+// again with the next.
+std::vector<qsizetype> rowStartsBetween(const QString& text, qsizetype from, qsizetype to,
+                                        const RowShape& shape) {
+  std::vector<qsizetype> starts;
+  qsizetype part = 4096;
+  for (qsizetype laidFrom = from;;) {
+    const qsizetype end = std::min(to, laidFrom + part);
+    std::vector<qsizetype> found =
+        rowStarts(QStringView(text).sliced(laidFrom, end - laidFrom), shape);
+    if (end != to && !found.empty()) found.pop_back();
+    for (const qsizetype start : found) starts.push_back(laidFrom + start);
+    if (end == to) return starts;
+    if (found.empty()) {
+      part *= 2;
+    } else {
+      laidFrom += found.back();
+    }
+  }
+}
+
+// Soft breaks for `text`, paragraphs ended by '\n' or the other paragraph ends, each beginning
+// at the start of a row: at row starts, no paragraph longer than `longest` where a row start
+// allows.
+std::vector<qsizetype> breaksAtRows(const QString& text, const RowShape& shape, qsizetype longest) {
+  std::vector<qsizetype> breaks;
+  for (qsizetype from = 0; from <= text.size();) {
+    qsizetype to = from;
+    while (to < text.size() && text[to] != u'\n' && text[to] != QChar::ParagraphSeparator &&
+           text[to] != QChar(0xFDD0) && text[to] != QChar(0xFDD1)) {
+      ++to;
+    }
+    if (to - from > longest) {
+      std::vector<qsizetype> rows = rowStartsBetween(text, from, to, shape);
+      std::erase_if(rows, [&](qsizetype at) { return !maySoftBreakAt(text, at); });
+      for (qsizetype start = from; to - start > longest;) {
+        const auto after = std::upper_bound(rows.begin(), rows.end(), start + longest);
+        qsizetype next = -1;
+        if (after != rows.begin() && *(after - 1) > start) {
+          next = *(after - 1);
+        } else if (after != rows.end()) {
+          next = *after;
+        } else {
+          break;
+        }
+        breaks.push_back(next);
+        start = next;
+      }
+    }
+    from = to + 1;
+  }
+  return breaks;
+}
+
 }  // namespace
 
 void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
@@ -227,11 +331,15 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
   whole += withNewlines(std::u16string_view(reinterpret_cast<const char16_t*>(old.constData()),
                                             static_cast<std::size_t>(old.size()))
                             .substr(static_cast<std::size_t>(at)));
-  const EditorText laidOut =
+  EditorText laidOut =
       layOut(QString(),
              std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
                                  static_cast<std::size_t>(whole.size())),
              kLongestEditedParagraph);
+  // Where the box's width is known, the breaks go where its rows begin, so that none shows.
+  if (const RowShape shape = rowShapeOf(*cursor.document()); shape.width > 0) {
+    laidOut.softBreaks = breaksAtRows(laidOut.text, shape, kLongestEditedParagraph);
+  }
   cursor.setPosition(start);
   cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
@@ -254,10 +362,7 @@ namespace {
 // wraps the line, after a blank or, in a word longer than a line, inside it. A line begun by a
 // line separator is no wrap, and a soft break next to one would show as an empty line.
 bool breaksWhereItWraps(const QString& text, const QTextLayout& layout, int line) {
-  const int start = layout.lineAt(line).textStart();
-  return start > 0 && start < text.size() && text[start - 1] != QChar::LineSeparator &&
-         text[start] != QChar::LineSeparator && !text[start].isLowSurrogate() &&
-         !text[start].isMark();
+  return maySoftBreakAt(text, layout.lineAt(line).textStart());
 }
 
 }  // namespace
@@ -355,6 +460,194 @@ TypedParagraph keepTypedParagraphShort(QTextCursor& cursor) {
   cursor.setPosition(start + at + static_cast<int>(breaksBefore));
   cursor.endEditBlock();
   return TypedParagraph::brokenWhereItWraps;
+}
+
+namespace {
+
+// Whether the last row of `before` (a paragraph beginning at the start of a row) ends where the
+// box would end it with the text of `after`, which continues its line, following on that row:
+// what begins `after` does not fit there.
+bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const RowShape& shape) {
+  const QString beforeText = before.text();
+  const QString afterText = after.text();
+  if (beforeText.isEmpty() || afterText.isEmpty() ||
+      !maySoftBreakAt(QString(beforeText.back()) + afterText.front(), 1)) {
+    return false;
+  }
+  if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(before.document()->documentLayout())) {
+    layout->ensureBlockLayout(before);
+  }
+  const QTextLayout* layout = before.layout();
+  if (layout == nullptr || layout->lineCount() == 0) return false;
+  const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+  const qsizetype lastRow = beforeText.size() - last.textStart();
+  // Most often the first word after the break is plainly too wide for what is left of the row;
+  // a row ended inside a word, or one with room to spare, is laid out with what follows.
+  const QStringView start = QStringView(afterText).first(std::min<qsizetype>(afterText.size(), 64));
+  if (isBlank(beforeText.back())) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, start.toString());
+    qsizetype word = std::max<qsizetype>(finder.toNextBoundary(), 1);
+    while (word > 1 && isBlank(start[word - 1])) --word;
+    const qreal room = shape.width - last.horizontalAdvance();
+    if (QFontMetricsF(shape.font).horizontalAdvance(start.first(word).toString()) > room + 1) {
+      return true;
+    }
+  }
+  QString joined = beforeText.sliced(last.textStart());
+  joined += QStringView(afterText).first(std::min<qsizetype>(afterText.size(), lastRow + 64));
+  QTextLayout probe(joined, shape.font);
+  probe.setTextOption(shape.option);
+  probe.setCacheEnabled(false);
+  probe.beginLayout();
+  QTextLine row = probe.createLine();
+  row.setLineWidth(shape.width);
+  probe.endLayout();
+  return row.textLength() == lastRow;
+}
+
+// Aligns the soft breaks of the line that the paragraphs from `edited` to `lastEdited` belong to,
+// `edited` beginning at the start of a row or continuing the paragraph before it, which does.
+bool alignLine(QTextDocument& document, const QTextBlock& edited, const QTextBlock& lastEdited,
+               const RowShape& shape) {
+  const QTextBlock start = beginsAtSoftBreak(edited) ? edited.previous() : edited;
+  // Where every break next to the edit is in its place, so are the others.
+  bool aligned = true;
+  bool anyBreak = false;
+  for (QTextBlock block = start.next(); block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block)) {
+      anyBreak = true;
+      if (!endsWhereItWraps(block.previous(), block, shape)) {
+        aligned = false;
+        break;
+      }
+    }
+    if (block == lastEdited.next()) break;
+  }
+  if (!anyBreak || aligned) return false;
+
+  // The rows are followed from the last row of the paragraph before the edit, which it left as it
+  // was, or else from the first edited paragraph's start.
+  int windowStart = 0;
+  if (start != edited) {
+    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout())) {
+      layout->ensureBlockLayout(start);
+    }
+    if (const QTextLayout* layout = start.layout(); layout != nullptr && layout->lineCount() > 0) {
+      windowStart = layout->lineAt(layout->lineCount() - 1).textStart();
+    }
+  }
+  const int base = start.position() + windowStart;
+  QString text = start.text().sliced(windowStart);
+  std::vector<qsizetype> oldBreaks;  // where the paragraphs after `start` begin in `text`
+  qsizetype editedEnd = start == lastEdited ? text.size() : -1;
+  QTextBlock next = start.next();
+  bool whole = !beginsAtSoftBreak(next);
+  const auto take = [&] {
+    oldBreaks.push_back(text.size());
+    text += next.text();
+    if (next == lastEdited) editedEnd = text.size();
+    next = next.next();
+    whole = !beginsAtSoftBreak(next);
+  };
+  while (!whole && editedEnd < 0) take();
+  if (editedEnd < 0) editedEnd = text.size();
+
+  // The rows are followed until one begins at a break past the edit: from there on the line wraps
+  // as it did. A line that never wraps as it did again is followed a few thousand characters past
+  // the edit, as far as a box's view reaches.
+  constexpr qsizetype kLookAhead = 256;
+  constexpr qsizetype kFurthest = 4096;
+  std::vector<qsizetype> rows;
+  qsizetype laidFrom = 0;
+  qsizetype windowEnd = -1;
+  while (windowEnd < 0) {
+    while (!whole && text.size() < std::max(editedEnd, laidFrom) + kLookAhead) take();
+    std::vector<qsizetype> found = rowStarts(QStringView(text).sliced(laidFrom), shape);
+    if (!whole && !found.empty()) found.pop_back();
+    for (const qsizetype at : found) {
+      rows.push_back(laidFrom + at);
+      if (rows.back() >= editedEnd &&
+          std::binary_search(oldBreaks.begin(), oldBreaks.end(), rows.back())) {
+        windowEnd = rows.back();
+        break;
+      }
+    }
+    if (windowEnd >= 0) break;
+    if (whole) {
+      windowEnd = text.size();
+      break;
+    }
+    if (!rows.empty()) laidFrom = rows.back();
+    if (laidFrom - editedEnd > kFurthest) {
+      const auto beyond = std::lower_bound(oldBreaks.begin(), oldBreaks.end(), laidFrom);
+      if (beyond != oldBreaks.end()) windowEnd = *beyond;
+    }
+    if (windowEnd < 0) take();
+  }
+
+  // Each break goes to the last row start at or before it, else the first after it.
+  const std::vector<qsizetype> old(oldBreaks.begin(),
+                                   std::lower_bound(oldBreaks.begin(), oldBreaks.end(), windowEnd));
+  std::vector<qsizetype> candidates;
+  for (const qsizetype row : rows) {
+    if (row < windowEnd && maySoftBreakAt(text, row)) candidates.push_back(row);
+  }
+  std::vector<qsizetype> wanted;
+  for (const qsizetype at : old) {
+    const qsizetype previous = wanted.empty() ? 0 : wanted.back();
+    auto candidate = std::upper_bound(candidates.begin(), candidates.end(), at);
+    if (candidate == candidates.begin() || *(candidate - 1) <= previous) {
+      candidate = std::upper_bound(candidates.begin(), candidates.end(), previous);
+      if (candidate == candidates.end()) continue;
+      wanted.push_back(*candidate);
+    } else {
+      wanted.push_back(*(candidate - 1));
+    }
+  }
+  // From the last on, so that the positions before stay where they were.
+  std::vector<std::pair<qsizetype, bool>> moves;  // where, and whether a break goes in there
+  for (const qsizetype at : old) {
+    if (!std::binary_search(wanted.begin(), wanted.end(), at)) moves.emplace_back(at, false);
+  }
+  for (const qsizetype at : wanted) {
+    if (!std::binary_search(old.begin(), old.end(), at)) moves.emplace_back(at, true);
+  }
+  if (moves.empty()) return false;
+  std::sort(moves.begin(), moves.end(), std::greater<>());
+  QTextCursor cursor(&document);
+  cursor.joinPreviousEditBlock();
+  for (const auto& [at, insert] : moves) {
+    const auto breaksBefore = std::lower_bound(old.begin(), old.end(), at) - old.begin();
+    const int position = base + static_cast<int>(at + breaksBefore);
+    cursor.setPosition(position);
+    if (insert) {
+      cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+    } else {
+      cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    }
+  }
+  cursor.endEditBlock();
+  return true;
+}
+
+}  // namespace
+
+bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to) {
+  const RowShape shape = rowShapeOf(document);
+  if (shape.width <= 0) return false;
+  QTextCursor end(&document);
+  end.setPosition(std::clamp(std::max(from, to), 0, document.characterCount() - 1));
+  const QTextBlock first = document.findBlock(std::clamp(from, 0, document.characterCount() - 1));
+  if (!first.isValid()) return false;
+  // The lines between the first and the last an edit touched were laid out at their rows whole.
+  QTextBlock lineEnd = first;
+  while (lineEnd.next().isValid() && beginsAtSoftBreak(lineEnd.next()) && lineEnd != end.block()) {
+    lineEnd = lineEnd.next();
+  }
+  bool moved = alignLine(document, first, lineEnd, shape);
+  if (lineEnd != end.block()) moved |= alignLine(document, end.block(), end.block(), shape);
+  return moved;
 }
 
 namespace {
