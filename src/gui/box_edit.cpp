@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -70,8 +71,40 @@ void BoxEdit::alignSoftBreaks() {
   // document's cursors, the student's caret among them, stay at their characters.
   const SoftBreaksOnly breaks;
   aligning_ = true;
-  keepSoftBreaksAtWraps(*document(), from, to);
+  keepSoftBreaksAtWraps(*document(), from, to, endOfView());
   aligning_ = false;
+  viewAlignedRevision_ = document()->revision();
+  viewAlignedScroll_ = verticalScrollBar()->value();
+}
+
+int BoxEdit::endOfView() const {
+  return cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1)).position();
+}
+
+void BoxEdit::alignSoftBreaksOnView() {
+  if (document()->revision() == viewAlignedRevision_ &&
+      verticalScrollBar()->value() == viewAlignedScroll_) {
+    return;
+  }
+  viewAlignedRevision_ = document()->revision();
+  viewAlignedScroll_ = verticalScrollBar()->value();
+  const QTextBlock first = firstVisibleBlock();
+  if (!first.isValid()) return;
+  const int end = endOfView();
+  const QTextBlock last = document()->findBlock(end);
+  const int off = firstSoftBreakOffRows(first, last.next().isValid() ? last.next() : last);
+  // Moved after an undo, the breaks would take the steps to redo away; the next edit moves them.
+  if (off < 0 || document()->availableRedoSteps() > 0) return;
+  // With nothing to undo the moves are no step of their own.
+  const bool undo = document()->isUndoRedoEnabled();
+  const bool noStepToJoin = undo && document()->availableUndoSteps() == 0;
+  const SoftBreaksOnly breaks;
+  aligning_ = true;
+  if (noStepToJoin) document()->setUndoRedoEnabled(false);
+  keepSoftBreaksAtWraps(*document(), off, off, end);
+  if (noStepToJoin) document()->setUndoRedoEnabled(true);
+  aligning_ = false;
+  viewAlignedRevision_ = document()->revision();
 }
 
 QMimeData* BoxEdit::createMimeDataFromSelection() const {
@@ -125,9 +158,9 @@ void BoxEdit::insertFromMimeData(const QMimeData* source) {
   {
     const SoftBreaksOnly breaks;
     aligning_ = true;
-    keepSoftBreaksAtWraps(*document(), start, start);
+    keepSoftBreaksAtWraps(*document(), start, start, endOfView());
     const int end = std::max(document()->characterCount() - behind - 1, 0);
-    keepSoftBreaksAtWraps(*document(), end, end);
+    keepSoftBreaksAtWraps(*document(), end, end, endOfView());
     aligning_ = false;
   }
   setTextCursor(cursor);
@@ -136,6 +169,7 @@ void BoxEdit::insertFromMimeData(const QMimeData* source) {
 
 void BoxEdit::paintEvent(QPaintEvent* event) {
   alignSoftBreaks();
+  alignSoftBreaksOnView();
   keepGlyphsOnView();
   QPlainTextEdit::paintEvent(event);
 }

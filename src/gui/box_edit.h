@@ -42,8 +42,14 @@ class BoxEdit : public QPlainTextEdit {
   void typeWithoutSoftBreakFormat();
   // Notes an edit the student made, for alignSoftBreaks.
   void noteEdit(int from, int removed, int added);
-  // Moves the soft breaks of the lines edited since the last call to where those lines wrap now.
+  // Moves the soft breaks of the lines edited since the last call to where those lines wrap now,
+  // as far as the view shows.
   void alignSoftBreaks();
+  // Moves the soft breaks on view that are not where their lines wrap: those of a long text the
+  // program showed, and those past an edit that the view had not reached.
+  void alignSoftBreaksOnView();
+  // The editor position at the end of the view.
+  int endOfView() const;
 
   // The paragraphs on view keep their glyphs (see the definition).
   void keepGlyphsOnView();
@@ -61,6 +67,9 @@ class BoxEdit : public QPlainTextEdit {
   int editedTo_ = -1;
   bool aligning_ = false;
   bool alignQueued_ = false;
+  // The document's revision and the scroll bar's value when the breaks on view were last aligned.
+  int viewAlignedRevision_ = -1;
+  int viewAlignedScroll_ = -1;
 };
 
 }  // namespace labdesk

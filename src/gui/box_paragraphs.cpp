@@ -506,134 +506,57 @@ bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const R
 }
 
 // Aligns the soft breaks of the line that the paragraphs from `edited` to `lastEdited` belong to,
-// `edited` beginning at the start of a row or continuing the paragraph before it, which does.
+// `edited` beginning at the start of a row or continuing the paragraph before it, which does. A
+// break that is not where the line wraps goes to the start of the last row of the paragraph
+// before it, a row start as the box lays that paragraph out (and that paragraph, one row alone,
+// joins the next): the paragraph after it then begins a row, and the break after that is looked
+// at next. The editor lays out each paragraph changed so, as it would to show it. Past the edit,
+// the first break in its place ends the work: from there on the line wraps as before; past
+// `through` (unless -1) the breaks are left to be aligned when they come into view.
 bool alignLine(QTextDocument& document, const QTextBlock& edited, const QTextBlock& lastEdited,
-               const RowShape& shape) {
-  const QTextBlock start = beginsAtSoftBreak(edited) ? edited.previous() : edited;
-  // Where every break next to the edit is in its place, so are the others.
-  bool aligned = true;
-  bool anyBreak = false;
-  for (QTextBlock block = start.next(); block.isValid(); block = block.next()) {
-    if (beginsAtSoftBreak(block)) {
-      anyBreak = true;
-      if (!endsWhereItWraps(block.previous(), block, shape)) {
-        aligned = false;
-        break;
-      }
-    }
-    if (block == lastEdited.next()) break;
-  }
-  if (!anyBreak || aligned) return false;
-
-  // The rows are followed from the last row of the paragraph before the edit, which it left as it
-  // was, or else from the first edited paragraph's start.
-  int windowStart = 0;
-  if (start != edited) {
-    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout())) {
-      layout->ensureBlockLayout(start);
-    }
-    if (const QTextLayout* layout = start.layout(); layout != nullptr && layout->lineCount() > 0) {
-      windowStart = layout->lineAt(layout->lineCount() - 1).textStart();
-    }
-  }
-  const int base = start.position() + windowStart;
-  QString text = start.text().sliced(windowStart);
-  std::vector<qsizetype> oldBreaks;  // where the paragraphs after `start` begin in `text`
-  qsizetype editedEnd = start == lastEdited ? text.size() : -1;
-  QTextBlock next = start.next();
-  bool whole = !beginsAtSoftBreak(next);
-  const auto take = [&] {
-    oldBreaks.push_back(text.size());
-    text += next.text();
-    if (next == lastEdited) editedEnd = text.size();
-    next = next.next();
-    whole = !beginsAtSoftBreak(next);
-  };
-  while (!whole && editedEnd < 0) take();
-  if (editedEnd < 0) editedEnd = text.size();
-
-  // The rows are followed until one begins at a break past the edit: from there on the line wraps
-  // as it did. A line that never wraps as it did again is followed a few thousand characters past
-  // the edit, as far as a box's view reaches.
-  constexpr qsizetype kLookAhead = 256;
-  constexpr qsizetype kFurthest = 4096;
-  std::vector<qsizetype> rows;
-  qsizetype laidFrom = 0;
-  qsizetype windowEnd = -1;
-  while (windowEnd < 0) {
-    while (!whole && text.size() < std::max(editedEnd, laidFrom) + kLookAhead) take();
-    std::vector<qsizetype> found = rowStarts(QStringView(text).sliced(laidFrom), shape);
-    if (!whole && !found.empty()) found.pop_back();
-    for (const qsizetype at : found) {
-      rows.push_back(laidFrom + at);
-      if (rows.back() >= editedEnd &&
-          std::binary_search(oldBreaks.begin(), oldBreaks.end(), rows.back())) {
-        windowEnd = rows.back();
-        break;
-      }
-    }
-    if (windowEnd >= 0) break;
-    if (whole) {
-      windowEnd = text.size();
-      break;
-    }
-    if (!rows.empty()) laidFrom = rows.back();
-    if (laidFrom - editedEnd > kFurthest) {
-      const auto beyond = std::lower_bound(oldBreaks.begin(), oldBreaks.end(), laidFrom);
-      if (beyond != oldBreaks.end()) windowEnd = *beyond;
-    }
-    if (windowEnd < 0) take();
-  }
-
-  // Each break goes to the last row start at or before it, else the first after it.
-  const std::vector<qsizetype> old(oldBreaks.begin(),
-                                   std::lower_bound(oldBreaks.begin(), oldBreaks.end(), windowEnd));
-  std::vector<qsizetype> candidates;
-  for (const qsizetype row : rows) {
-    if (row < windowEnd && maySoftBreakAt(text, row)) candidates.push_back(row);
-  }
-  std::vector<qsizetype> wanted;
-  for (const qsizetype at : old) {
-    const qsizetype previous = wanted.empty() ? 0 : wanted.back();
-    auto candidate = std::upper_bound(candidates.begin(), candidates.end(), at);
-    if (candidate == candidates.begin() || *(candidate - 1) <= previous) {
-      candidate = std::upper_bound(candidates.begin(), candidates.end(), previous);
-      if (candidate == candidates.end()) continue;
-      wanted.push_back(*candidate);
-    } else {
-      wanted.push_back(*(candidate - 1));
-    }
-  }
-  // From the last on, so that the positions before stay where they were.
-  std::vector<std::pair<qsizetype, bool>> moves;  // where, and whether a break goes in there
-  for (const qsizetype at : old) {
-    if (!std::binary_search(wanted.begin(), wanted.end(), at)) moves.emplace_back(at, false);
-  }
-  for (const qsizetype at : wanted) {
-    if (!std::binary_search(old.begin(), old.end(), at)) moves.emplace_back(at, true);
-  }
-  if (moves.empty()) return false;
-  std::sort(moves.begin(), moves.end(), std::greater<>());
+               const RowShape& shape, int through) {
+  auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
+  if (layout == nullptr) return false;
+  QTextCursor editEnd(&document);
+  editEnd.setPosition(lastEdited.position() + lastEdited.length() - 1);
   QTextCursor cursor(&document);
-  cursor.joinPreviousEditBlock();
-  for (const auto& [at, insert] : moves) {
-    const auto breaksBefore = std::lower_bound(old.begin(), old.end(), at) - old.begin();
-    const int position = base + static_cast<int>(at + breaksBefore);
-    cursor.setPosition(position);
-    if (insert) {
+  bool moved = false;
+  for (QTextBlock block = beginsAtSoftBreak(edited) ? edited : edited.next();
+       beginsAtSoftBreak(block);) {
+    const bool pastEdit = block.position() > editEnd.position();
+    if (pastEdit && through >= 0 && block.position() > through) break;
+    const QTextBlock before = block.previous();
+    if (endsWhereItWraps(before, block, shape)) {
+      if (pastEdit) break;
+      block = block.next();
+      continue;
+    }
+    if (!moved) cursor.joinPreviousEditBlock();
+    moved = true;
+    layout->ensureBlockLayout(before);
+    const QTextLayout& rows = *before.layout();
+    const int lastRow = rows.lineCount() > 1 ? rows.lineAt(rows.lineCount() - 1).textStart() : 0;
+    const bool atLastRow = lastRow > 0 && maySoftBreakAt(before.text(), lastRow);
+    const int beforeStart = before.position();
+    const int separator = block.position() - 1;
+    cursor.setPosition(separator);
+    cursor.setPosition(separator + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (atLastRow) {
+      cursor.setPosition(beforeStart + lastRow);
       cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+      block = document.findBlock(beforeStart + lastRow + 1).next();
     } else {
-      cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-      cursor.removeSelectedText();
+      block = document.findBlock(beforeStart).next();
     }
   }
-  cursor.endEditBlock();
-  return true;
+  if (moved) cursor.endEditBlock();
+  return moved;
 }
 
 }  // namespace
 
-bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to) {
+bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to, int through) {
   const RowShape shape = rowShapeOf(document);
   if (shape.width <= 0) return false;
   QTextCursor end(&document);
@@ -645,9 +568,22 @@ bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to) {
   while (lineEnd.next().isValid() && beginsAtSoftBreak(lineEnd.next()) && lineEnd != end.block()) {
     lineEnd = lineEnd.next();
   }
-  bool moved = alignLine(document, first, lineEnd, shape);
-  if (lineEnd != end.block()) moved |= alignLine(document, end.block(), end.block(), shape);
+  bool moved = alignLine(document, first, lineEnd, shape, through);
+  if (lineEnd != end.block())
+    moved |= alignLine(document, end.block(), end.block(), shape, through);
   return moved;
+}
+
+int firstSoftBreakOffRows(const QTextBlock& first, const QTextBlock& last) {
+  const RowShape shape = rowShapeOf(*first.document());
+  if (shape.width <= 0) return -1;
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block) && !endsWhereItWraps(block.previous(), block, shape)) {
+      return block.position();
+    }
+    if (block == last) break;
+  }
+  return -1;
 }
 
 namespace {

@@ -51,8 +51,13 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted);
 // After an edit from `from` to `to` (positions as the document is now), moves the soft breaks of
 // the lines it touched to where the box wraps those lines, so that every row ends where it would
 // in a box holding each line as one paragraph. The moves are joined to the edit before them, so
-// that an undo takes them back with it. False when every break was in its place.
-bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to);
+// that an undo takes them back with it. Rows past editor position `through` (-1: no bound) are
+// followed only while the line wraps otherwise than before. False when every break was in place.
+bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to, int through = -1);
+
+// The editor position of the first paragraph from `first` to `last` whose soft break in front is
+// not where the box wraps its line, -1 when there is none.
+int firstSoftBreakOffRows(const QTextBlock& first, const QTextBlock& last);
 
 // Whether an edit has made `block` longer than the box leaves an edited paragraph.
 bool isLongerThanAParagraph(const QTextBlock& block);

@@ -4,11 +4,13 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/box_edit.h"
 #include "gui_fixture.h"
@@ -18,17 +20,33 @@ namespace {
 
 // The rows a box shows, each as the text it holds (a row that continues the line of a paragraph
 // before it is still a row of its own), laid out as the editor lays them out.
-QStringList rowsOf(const QPlainTextEdit& edit) {
-  QStringList rows;
+std::vector<std::string> rowsOf(const QPlainTextEdit& edit) {
+  std::vector<std::string> rows;
   const QTextDocument& document = *edit.document();
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     document.documentLayout()->blockBoundingRect(block);  // laid out if it was not
     const QTextLayout& layout = *block.layout();
     for (int i = 0; i < layout.lineCount(); ++i) {
-      rows += block.text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
+      rows.push_back(block.text()
+                         .mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength())
+                         .toStdString());
     }
   }
   return rows;
+}
+
+// Scrolls the box through all it holds a page at a time, painting each page, and back to where
+// it was: every row has then been on view.
+void viewEveryRow(QPlainTextEdit& edit) {
+  QScrollBar& bar = *edit.verticalScrollBar();
+  const int kept = bar.value();
+  for (int value = 0;; value += std::max(bar.pageStep(), 1)) {
+    bar.setValue(std::min(value, bar.maximum()));
+    QApplication::processEvents();
+    if (value >= bar.maximum()) break;
+  }
+  bar.setValue(kept);
+  QApplication::processEvents();
 }
 
 // The box's text as a copy takes it.
@@ -76,7 +94,8 @@ class BoxRowsTest : public QtPlatformTest {
 };
 
 // A three-row answer and a long report, edited at the start, in the middle and across the soft
-// breaks, by keys, a paste, deletions, an undo and a redo: the rows stay those of a plain box.
+// breaks, by keys, a paste, deletions, an undo and a redo: the rows on view are those of a plain
+// box, wherever the box is scrolled to.
 TEST_F(BoxRowsTest, RowsAfterEditsAreThoseOfAPlainBox) {
   const QString answer = QStringLiteral(
       "The spring stretches 0.6 cm for every 4 cm of water, so length and volume are in "
@@ -167,6 +186,7 @@ TEST_F(BoxRowsTest, RowsAfterEditsAreThoseOfAPlainBox) {
       typeText(edit, test.text);
       test.edit(*this, edit);
       QApplication::processEvents();
+      viewEveryRow(edit);
       const QString text = copiedText(edit);
       plain.setPlainText(text);
       EXPECT_EQ(rowsOf(edit), rowsOf(plain));
