@@ -185,10 +185,12 @@ void BoxEdit::keepGlyphsOnView() {
   const QTextBlock first = firstVisibleBlock();
   QTextBlock last = first;
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+    // Before the paragraph is laid out, if it is not, so that the glyphs shaped to lay it out are
+    // those painted: a paragraph whose soft breaks moved is laid out afresh.
     if (QTextLayout* layout = block.layout(); layout != nullptr && !layout->cacheEnabled()) {
       layout->setCacheEnabled(true);
     }
+    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
     last = block;
   }
   if (!first.isValid()) return;
