@@ -184,13 +184,19 @@ void BoxEdit::keepGlyphsOnView() {
   const QPointF offset = contentOffset();
   const QTextBlock first = firstVisibleBlock();
   QTextBlock last = first;
-  for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    // Before the paragraph is laid out, if it is not, so that the glyphs shaped to lay it out are
-    // those painted: a paragraph whose soft breaks moved is laid out afresh.
+  // A paragraph begins where the one before it ends; each on view keeps its glyphs from before it
+  // is laid out, if it is not, so that the glyphs shaped to lay it out are those painted (one
+  // whose soft breaks moved is laid out afresh).
+  const auto keepGlyphs = [](const QTextBlock& block) {
     if (QTextLayout* layout = block.layout(); layout != nullptr && !layout->cacheEnabled()) {
       layout->setCacheEnabled(true);
     }
-    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+  };
+  if (first.isValid()) keepGlyphs(first);
+  qreal top = first.isValid() ? blockBoundingGeometry(first).translated(offset).top() : 0;
+  for (QTextBlock block = first; block.isValid() && top <= bottom; block = block.next()) {
+    keepGlyphs(block);
+    top = blockBoundingGeometry(block).translated(offset).bottom();
     last = block;
   }
   if (!first.isValid()) return;
