@@ -475,6 +475,11 @@ bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const R
     return false;
   }
   if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(before.document()->documentLayout())) {
+    // Looked at next to an edit or on view, the paragraph is painted next: the glyphs shaped to
+    // lay it out are kept for that.
+    if (before.layout() != nullptr && before.layout()->lineCount() == 0) {
+      before.layout()->setCacheEnabled(true);
+    }
     layout->ensureBlockLayout(before);
   }
   const QTextLayout* layout = before.layout();
