@@ -196,5 +196,29 @@ TEST_F(BoxRowsTest, RowsAfterEditsAreThoseOfAPlainBox) {
   }
 }
 
+// A long line the program shows, put in as it is appended (in pieces broken without laying it
+// out), shows the rows of a plain box wherever the box is scrolled to, and no undo step comes of
+// aligning them.
+TEST_F(BoxRowsTest, RowsOfALongLineShownAreThoseOfAPlainBox) {
+  QString line;
+  for (int sentence = 0; line.size() < 20000; ++sentence) {
+    line += QStringLiteral("Question %1 asks for the stretch at a load of %2 g. ")
+                .arg(sentence)
+                .arg(sentence * 17 % 89);
+  }
+  for (const TextBox box : {TextBox::question, TextBox::answer}) {
+    SCOPED_TRACE(box == TextBox::question ? "question box" : "answer box");
+    BoxEdit& edit = window.textEdit(box);
+    QPlainTextEdit plain;
+    dressAs(plain, edit);
+    platform.setBoxText(box, line.toStdU16String());
+    viewEveryRow(edit);
+    plain.setPlainText(line);
+    EXPECT_EQ(rowsOf(edit), rowsOf(plain));
+    EXPECT_EQ(edit.document()->availableUndoSteps(), 0);
+    EXPECT_TRUE(platform.boxText(box) == line.toStdU16String());
+  }
+}
+
 }  // namespace
 }  // namespace labdesk::testing
