@@ -83,11 +83,13 @@ int BoxEdit::endOfView() const {
 
 void BoxEdit::alignSoftBreaksOnView() {
   if (document()->revision() == viewAlignedRevision_ &&
-      verticalScrollBar()->value() == viewAlignedScroll_) {
+      verticalScrollBar()->value() == viewAlignedScroll_ &&
+      viewport()->width() == viewAlignedWidth_) {
     return;
   }
   viewAlignedRevision_ = document()->revision();
   viewAlignedScroll_ = verticalScrollBar()->value();
+  viewAlignedWidth_ = viewport()->width();
   const QTextBlock first = firstVisibleBlock();
   if (!first.isValid()) return;
   const int end = endOfView();

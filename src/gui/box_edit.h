@@ -67,9 +67,11 @@ class BoxEdit : public QPlainTextEdit {
   int editedTo_ = -1;
   bool aligning_ = false;
   bool alignQueued_ = false;
-  // The document's revision and the scroll bar's value when the breaks on view were last aligned.
+  // The document's revision, the scroll bar's value and the view's width when the breaks on view
+  // were last aligned.
   int viewAlignedRevision_ = -1;
   int viewAlignedScroll_ = -1;
+  int viewAlignedWidth_ = -1;
 };
 
 }  // namespace labdesk
