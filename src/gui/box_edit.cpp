@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,7 +25,88 @@ constexpr char16_t kPastLatinLetters = 0x0250;
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
   setVerticalScrollBar(scrollBar_);
-  connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int removed, int added) {
+            ++changes_;
+            noteEdit(from, removed, added);
+          });
+}
+
+void BoxEdit::noteEdit(int from, int removed, int added) {
+  if (aligning_) return;
+  // Text the program sets or appends goes in with undo off; the student's edits before it were
+  // aligned when they were made.
+  if (!document()->isUndoRedoEnabled()) {
+    editedFrom_ = editedTo_ = -1;
+    return;
+  }
+  if (editedFrom_ < 0) {
+    editedFrom_ = from;
+    editedTo_ = from + added;
+  } else {
+    const int movedTo = editedTo_ >= from + removed ? editedTo_ + added - removed : from + added;
+    editedFrom_ = std::min(editedFrom_, from);
+    editedTo_ = std::max(movedTo, from + added);
+  }
+  // Edits made other than by a key, an input method or a paste (the context menu's, a drag's)
+  // are aligned before the box is painted.
+  if (!alignQueued_) {
+    alignQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          alignQueued_ = false;
+          alignSoftBreaks();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void BoxEdit::alignSoftBreaks() {
+  if (editedFrom_ < 0) return;
+  const int from = editedFrom_;
+  const int to = editedTo_;
+  editedFrom_ = editedTo_ = -1;
+  // Moving soft breaks changes no character: nothing is told to a screen reader, and the
+  // document's cursors, the student's caret among them, stay at their characters.
+  const SoftBreaksOnly breaks;
+  aligning_ = true;
+  keepSoftBreaksAtWraps(*document(), from, to, endOfView());
+  aligning_ = false;
+  viewAlignedRevision_ = document()->revision();
+  viewAlignedScroll_ = verticalScrollBar()->value();
+}
+
+int BoxEdit::endOfView() const {
+  return cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1)).position();
+}
+
+void BoxEdit::alignSoftBreaksOnView() {
+  if (document()->revision() == viewAlignedRevision_ &&
+      verticalScrollBar()->value() == viewAlignedScroll_ &&
+      viewport()->width() == viewAlignedWidth_) {
+    return;
+  }
+  viewAlignedRevision_ = document()->revision();
+  viewAlignedScroll_ = verticalScrollBar()->value();
+  viewAlignedWidth_ = viewport()->width();
+  const QTextBlock first = firstVisibleBlock();
+  if (!first.isValid()) return;
+  const int end = endOfView();
+  const QTextBlock last = document()->findBlock(end);
+  const int off = firstSoftBreakOffRows(first, last.next().isValid() ? last.next() : last);
+  // Moved after an undo, the breaks would take the steps to redo away; the next edit moves them.
+  if (off < 0 || document()->availableRedoSteps() > 0) return;
+  // With nothing to undo the moves are no step of their own.
+  const bool undo = document()->isUndoRedoEnabled();
+  const bool noStepToJoin = undo && document()->availableUndoSteps() == 0;
+  const SoftBreaksOnly breaks;
+  aligning_ = true;
+  if (noStepToJoin) document()->setUndoRedoEnabled(false);
+  keepSoftBreaksAtWraps(*document(), off, off, end);
+  if (noStepToJoin) document()->setUndoRedoEnabled(true);
+  aligning_ = false;
+  viewAlignedRevision_ = document()->revision();
 }
 
 QMimeData* BoxEdit::createMimeDataFromSelection() const {
@@ -67,14 +149,29 @@ void BoxEdit::insertFromMimeData(const QMimeData* source) {
   // report without a line break would otherwise be one paragraph laid out again on every key.
   const QString text = source->text();
   QTextCursor cursor = textCursor();
+  const QTextBlock into = document()->findBlock(cursor.selectionStart());
+  const int start = into.position();
+  const int behind = document()->characterCount() - (into.position() + into.length());
   insertInParagraphs(cursor,
                      std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
                                          static_cast<std::size_t>(text.size())));
+  // What went in was broken at its rows; only its two ends may meet rows that wrap otherwise now.
+  editedFrom_ = editedTo_ = -1;
+  {
+    const SoftBreaksOnly breaks;
+    aligning_ = true;
+    keepSoftBreaksAtWraps(*document(), start, start, endOfView());
+    const int end = std::max(document()->characterCount() - behind - 1, 0);
+    keepSoftBreaksAtWraps(*document(), end, end, endOfView());
+    aligning_ = false;
+  }
   setTextCursor(cursor);
   ensureCursorVisible();
 }
 
 void BoxEdit::paintEvent(QPaintEvent* event) {
+  alignSoftBreaks();
+  alignSoftBreaksOnView();
   keepGlyphsOnView();
   QPlainTextEdit::paintEvent(event);
 }
@@ -89,11 +186,19 @@ void BoxEdit::keepGlyphsOnView() {
   const QPointF offset = contentOffset();
   const QTextBlock first = firstVisibleBlock();
   QTextBlock last = first;
-  for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    if (blockBoundingGeometry(block).translated(offset).top() > bottom) break;
+  // A paragraph begins where the one before it ends; each on view keeps its glyphs from before it
+  // is laid out, if it is not, so that the glyphs shaped to lay it out are those painted (one
+  // whose soft breaks moved is laid out afresh).
+  const auto keepGlyphs = [](const QTextBlock& block) {
     if (QTextLayout* layout = block.layout(); layout != nullptr && !layout->cacheEnabled()) {
       layout->setCacheEnabled(true);
     }
+  };
+  if (first.isValid()) keepGlyphs(first);
+  qreal top = first.isValid() ? blockBoundingGeometry(first).translated(offset).top() : 0;
+  for (QTextBlock block = first; block.isValid() && top <= bottom; block = block.next()) {
+    keepGlyphs(block);
+    top = blockBoundingGeometry(block).translated(offset).bottom();
     last = block;
   }
   if (!first.isValid()) return;
@@ -124,20 +229,27 @@ void BoxEdit::keepGlyphsOnView() {
 void BoxEdit::keyPressEvent(QKeyEvent* event) {
   if (!isReadOnly() && editAtSoftBreak(*event)) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
   typeWithoutSoftBreakFormat();
   if (!(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) &&
       typeKeepingParagraphShort(event->text())) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
-  // Undo and redo put the paragraphs back as they were: laid out again, they could not be undone
-  // any further.
+  // Undo and redo put the paragraphs back as they were, their breaks where the rows wrapped: laid
+  // out again, they could not be undone any further.
   const bool undoing = event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
   const int changes = changes_;
   QPlainTextEdit::keyPressEvent(event);
-  if (!undoing && changes_ != changes) keepParagraphShort();
+  if (undoing) {
+    editedFrom_ = editedTo_ = -1;
+    return;
+  }
+  if (changes_ != changes) keepParagraphShort();
+  alignSoftBreaks();
 }
 
 void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -145,11 +257,13 @@ void BoxEdit::inputMethodEvent(QInputMethodEvent* event) {
   if (event->preeditString().isEmpty() && event->replacementLength() == 0 &&
       event->attributes().isEmpty() && typeKeepingParagraphShort(event->commitString())) {
     event->accept();
+    alignSoftBreaks();
     return;
   }
   const int changes = changes_;
   QPlainTextEdit::inputMethodEvent(event);
   if (changes_ != changes) keepParagraphShort();
+  alignSoftBreaks();
 }
 
 bool BoxEdit::typeKeepingParagraphShort(const QString& typed) {

@@ -10,7 +10,8 @@ class BoxScrollBar;
 
 // A multi-line box that keeps soft breaks out of the student's way: copying and dragging leave
 // them out, and Backspace, Delete and Enter next to one act as they would at a wrap. What is
-// typed or pasted is kept in short paragraphs as well.
+// typed or pasted is kept in short paragraphs as well, and after every edit the soft breaks it
+// touched move to where the rows wrap, so that every row ends where a box without them ends it.
 class BoxEdit : public QPlainTextEdit {
   Q_OBJECT
 
@@ -39,6 +40,16 @@ class BoxEdit : public QPlainTextEdit {
   // After an edit the editor made, lays a paragraph grown too long out again.
   void keepParagraphShort();
   void typeWithoutSoftBreakFormat();
+  // Notes an edit the student made, for alignSoftBreaks.
+  void noteEdit(int from, int removed, int added);
+  // Moves the soft breaks of the lines edited since the last call to where those lines wrap now,
+  // as far as the view shows.
+  void alignSoftBreaks();
+  // Moves the soft breaks on view that are not where their lines wrap: those of a long text the
+  // program showed, and those past an edit that the view had not reached.
+  void alignSoftBreaksOnView();
+  // The editor position at the end of the view.
+  int endOfView() const;
 
   // The paragraphs on view keep their glyphs (see the definition).
   void keepGlyphsOnView();
@@ -50,6 +61,17 @@ class BoxEdit : public QPlainTextEdit {
   // Counts the document's changes, so that only an edit lays its paragraph out again: moving
   // through the text leaves it as it is.
   int changes_ = 0;
+  // Where the student has edited since the soft breaks were last aligned, positions as the
+  // document is now; none while editedFrom_ < 0.
+  int editedFrom_ = -1;
+  int editedTo_ = -1;
+  bool aligning_ = false;
+  bool alignQueued_ = false;
+  // The document's revision, the scroll bar's value and the view's width when the breaks on view
+  // were last aligned.
+  int viewAlignedRevision_ = -1;
+  int viewAlignedScroll_ = -1;
+  int viewAlignedWidth_ = -1;
 };
 
 }  // namespace labdesk

@@ -2,7 +2,10 @@
 // back without the breaks.
 #include "gui/box_paragraphs.h"
 
+#include <QFontMetricsF>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -179,6 +182,107 @@ QString withNewlines(std::u16string_view text) {
   return result;
 }
 
+// What the box lays a paragraph's rows out with, as its document layout does.
+struct RowShape {
+  QFont font;
+  QTextOption option;
+  qreal width = 0;  // none known, and no rows, while not above 0
+};
+
+RowShape rowShapeOf(const QTextDocument& document) {
+  RowShape shape{document.defaultFont(), document.defaultTextOption(), 0};
+  // The width the layout gives every row, read from a row it laid out; a box never sized gives its
+  // rows no bound.
+  const QTextBlock first = document.begin();
+  if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout())) {
+    layout->ensureBlockLayout(first);
+  }
+  if (const QTextLayout* rows = first.layout(); rows != nullptr && rows->lineCount() > 0) {
+    const qreal width = rows->lineAt(0).width();
+    if (width < (1 << 20)) shape.width = width;
+  }
+  if (shape.option.wrapMode() == QTextOption::NoWrap) shape.width = 0;
+  return shape;
+}
+
+// Whether a soft break may go before `text[at]`: not at either end, not next to a line separator
+// (the break would show as an empty row) and not inside a character.
+bool maySoftBreakAt(QStringView text, qsizetype at) {
+  return at > 0 && at < text.size() && text[at - 1] != QChar::LineSeparator &&
+         text[at] != QChar::LineSeparator && !text[at].isLowSurrogate() && !text[at].isMark();
+}
+
+// Where the rows after the first begin when `text` is laid out from the start of a row.
+std::vector<qsizetype> rowStarts(QStringView text, const RowShape& shape) {
+  QTextLayout layout(text.toString(), shape.font);
+  layout.setTextOption(shape.option);
+  layout.setCacheEnabled(false);
+  std::vector<qsizetype> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(shape.width);
+    if (line.lineNumber() > 0) starts.push_back(line.textStart());
+  }
+  layout.endLayout();
+  return starts;
+}
+
+// The row starts that `text` from `from` (the start of a row) up to `to` has, laid out a few
+// thousand characters at a time, so that a line of megabytes is never laid out whole. A row whose
+// end lies past what was laid out may end otherwise, so the last row of each part is laid out
+// again with the next.
+std::vector<qsizetype> rowStartsBetween(const QString& text, qsizetype from, qsizetype to,
+                                        const RowShape& shape) {
+  std::vector<qsizetype> starts;
+  qsizetype part = 4096;
+  for (qsizetype laidFrom = from;;) {
+    const qsizetype end = std::min(to, laidFrom + part);
+    std::vector<qsizetype> found =
+        rowStarts(QStringView(text).sliced(laidFrom, end - laidFrom), shape);
+    if (end != to && !found.empty()) found.pop_back();
+    for (const qsizetype start : found) starts.push_back(laidFrom + start);
+    if (end == to) return starts;
+    if (found.empty()) {
+      part *= 2;
+    } else {
+      laidFrom += found.back();
+    }
+  }
+}
+
+// Soft breaks for `text`, paragraphs ended by '\n' or the other paragraph ends, each beginning
+// at the start of a row: at row starts, no paragraph longer than `longest` where a row start
+// allows.
+std::vector<qsizetype> breaksAtRows(const QString& text, const RowShape& shape, qsizetype longest) {
+  std::vector<qsizetype> breaks;
+  for (qsizetype from = 0; from <= text.size();) {
+    qsizetype to = from;
+    while (to < text.size() && text[to] != u'\n' && text[to] != QChar::ParagraphSeparator &&
+           text[to] != QChar(0xFDD0) && text[to] != QChar(0xFDD1)) {
+      ++to;
+    }
+    if (to - from > longest) {
+      std::vector<qsizetype> rows = rowStartsBetween(text, from, to, shape);
+      std::erase_if(rows, [&](qsizetype at) { return !maySoftBreakAt(text, at); });
+      for (qsizetype start = from; to - start > longest;) {
+        const auto after = std::upper_bound(rows.begin(), rows.end(), start + longest);
+        qsizetype next = -1;
+        if (after != rows.begin() && *(after - 1) > start) {
+          next = *(after - 1);
+        } else if (after != rows.end()) {
+          next = *after;
+        } else {
+          break;
+        }
+        breaks.push_back(next);
+        start = next;
+      }
+    }
+    from = to + 1;
+  }
+  return breaks;
+}
+
 }  // namespace
 
 void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
@@ -227,11 +331,15 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
   whole += withNewlines(std::u16string_view(reinterpret_cast<const char16_t*>(old.constData()),
                                             static_cast<std::size_t>(old.size()))
                             .substr(static_cast<std::size_t>(at)));
-  const EditorText laidOut =
+  EditorText laidOut =
       layOut(QString(),
              std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
                                  static_cast<std::size_t>(whole.size())),
              kLongestEditedParagraph);
+  // Where the box's width is known, the breaks go where its rows begin, so that none shows.
+  if (const RowShape shape = rowShapeOf(*cursor.document()); shape.width > 0) {
+    laidOut.softBreaks = breaksAtRows(laidOut.text, shape, kLongestEditedParagraph);
+  }
   cursor.setPosition(start);
   cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
@@ -254,10 +362,7 @@ namespace {
 // wraps the line, after a blank or, in a word longer than a line, inside it. A line begun by a
 // line separator is no wrap, and a soft break next to one would show as an empty line.
 bool breaksWhereItWraps(const QString& text, const QTextLayout& layout, int line) {
-  const int start = layout.lineAt(line).textStart();
-  return start > 0 && start < text.size() && text[start - 1] != QChar::LineSeparator &&
-         text[start] != QChar::LineSeparator && !text[start].isLowSurrogate() &&
-         !text[start].isMark();
+  return maySoftBreakAt(text, layout.lineAt(line).textStart());
 }
 
 }  // namespace
@@ -355,6 +460,135 @@ TypedParagraph keepTypedParagraphShort(QTextCursor& cursor) {
   cursor.setPosition(start + at + static_cast<int>(breaksBefore));
   cursor.endEditBlock();
   return TypedParagraph::brokenWhereItWraps;
+}
+
+namespace {
+
+// Whether the last row of `before` (a paragraph beginning at the start of a row) ends where the
+// box would end it with the text of `after`, which continues its line, following on that row:
+// what begins `after` does not fit there.
+bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const RowShape& shape) {
+  const QString beforeText = before.text();
+  const QString afterText = after.text();
+  if (beforeText.isEmpty() || afterText.isEmpty() ||
+      !maySoftBreakAt(QString(beforeText.back()) + afterText.front(), 1)) {
+    return false;
+  }
+  if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(before.document()->documentLayout())) {
+    // Looked at next to an edit or on view, the paragraph is painted next: the glyphs shaped to
+    // lay it out are kept for that.
+    if (before.layout() != nullptr && before.layout()->lineCount() == 0) {
+      before.layout()->setCacheEnabled(true);
+    }
+    layout->ensureBlockLayout(before);
+  }
+  const QTextLayout* layout = before.layout();
+  if (layout == nullptr || layout->lineCount() == 0) return false;
+  const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+  const qsizetype lastRow = beforeText.size() - last.textStart();
+  // Most often the first word after the break is plainly too wide for what is left of the row;
+  // a row ended inside a word, or one with room to spare, is laid out with what follows.
+  const QStringView start = QStringView(afterText).first(std::min<qsizetype>(afterText.size(), 64));
+  if (isBlank(beforeText.back())) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, start.toString());
+    qsizetype word = std::max<qsizetype>(finder.toNextBoundary(), 1);
+    while (word > 1 && isBlank(start[word - 1])) --word;
+    const qreal room = shape.width - last.horizontalAdvance();
+    if (QFontMetricsF(shape.font).horizontalAdvance(start.first(word).toString()) > room + 1) {
+      return true;
+    }
+  }
+  QString joined = beforeText.sliced(last.textStart());
+  joined += QStringView(afterText).first(std::min<qsizetype>(afterText.size(), lastRow + 64));
+  QTextLayout probe(joined, shape.font);
+  probe.setTextOption(shape.option);
+  probe.setCacheEnabled(false);
+  probe.beginLayout();
+  QTextLine row = probe.createLine();
+  row.setLineWidth(shape.width);
+  probe.endLayout();
+  return row.textLength() == lastRow;
+}
+
+// Aligns the soft breaks of the line that the paragraphs from `edited` to `lastEdited` belong to,
+// `edited` beginning at the start of a row or continuing the paragraph before it, which does. A
+// break that is not where the line wraps goes to the start of the last row of the paragraph
+// before it, a row start as the box lays that paragraph out (and that paragraph, one row alone,
+// joins the next): the paragraph after it then begins a row, and the break after that is looked
+// at next. The editor lays out each paragraph changed so, as it would to show it. Past the edit,
+// the first break in its place ends the work: from there on the line wraps as before; past
+// `through` (unless -1) the breaks are left to be aligned when they come into view.
+bool alignLine(QTextDocument& document, const QTextBlock& edited, const QTextBlock& lastEdited,
+               const RowShape& shape, int through) {
+  auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
+  if (layout == nullptr) return false;
+  QTextCursor editEnd(&document);
+  editEnd.setPosition(lastEdited.position() + lastEdited.length() - 1);
+  QTextCursor cursor(&document);
+  bool moved = false;
+  for (QTextBlock block = beginsAtSoftBreak(edited) ? edited : edited.next();
+       beginsAtSoftBreak(block);) {
+    const bool pastEdit = block.position() > editEnd.position();
+    if (pastEdit && through >= 0 && block.position() > through) break;
+    const QTextBlock before = block.previous();
+    if (endsWhereItWraps(before, block, shape)) {
+      if (pastEdit) break;
+      block = block.next();
+      continue;
+    }
+    if (!moved) cursor.joinPreviousEditBlock();
+    moved = true;
+    layout->ensureBlockLayout(before);
+    const QTextLayout& rows = *before.layout();
+    const int lastRow = rows.lineCount() > 1 ? rows.lineAt(rows.lineCount() - 1).textStart() : 0;
+    const bool atLastRow = lastRow > 0 && maySoftBreakAt(before.text(), lastRow);
+    const int beforeStart = before.position();
+    const int separator = block.position() - 1;
+    cursor.setPosition(separator);
+    cursor.setPosition(separator + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (atLastRow) {
+      cursor.setPosition(beforeStart + lastRow);
+      cursor.insertBlock(cursor.blockFormat(), softBreakFormat());
+      block = document.findBlock(beforeStart + lastRow + 1).next();
+    } else {
+      block = document.findBlock(beforeStart).next();
+    }
+  }
+  if (moved) cursor.endEditBlock();
+  return moved;
+}
+
+}  // namespace
+
+bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to, int through) {
+  const RowShape shape = rowShapeOf(document);
+  if (shape.width <= 0) return false;
+  QTextCursor end(&document);
+  end.setPosition(std::clamp(std::max(from, to), 0, document.characterCount() - 1));
+  const QTextBlock first = document.findBlock(std::clamp(from, 0, document.characterCount() - 1));
+  if (!first.isValid()) return false;
+  // The lines between the first and the last an edit touched were laid out at their rows whole.
+  QTextBlock lineEnd = first;
+  while (lineEnd.next().isValid() && beginsAtSoftBreak(lineEnd.next()) && lineEnd != end.block()) {
+    lineEnd = lineEnd.next();
+  }
+  bool moved = alignLine(document, first, lineEnd, shape, through);
+  if (lineEnd != end.block())
+    moved |= alignLine(document, end.block(), end.block(), shape, through);
+  return moved;
+}
+
+int firstSoftBreakOffRows(const QTextBlock& first, const QTextBlock& last) {
+  const RowShape shape = rowShapeOf(*first.document());
+  if (shape.width <= 0) return -1;
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (beginsAtSoftBreak(block) && !endsWhereItWraps(block.previous(), block, shape)) {
+      return block.position();
+    }
+    if (block == last) break;
+  }
+  return -1;
 }
 
 namespace {

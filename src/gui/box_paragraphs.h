@@ -7,8 +7,10 @@
 // after the first beginning at a soft break: a paragraph separator with a property of its own
 // that stands for no character of the text. Soft breaks fall after a blank where there is one, as
 // a wrap would; the text read back, copied or edited never contains them. Text typed or pasted
-// is laid out the same way in paragraphs of at most 512 characters, and a paragraph an edit makes
-// longer than that is laid out again so, since the paragraph typed in is laid out on every key.
+// is laid out in paragraphs of at most 512 characters, broken where the box wraps its rows, and a
+// paragraph an edit makes longer than that is laid out again so, since the paragraph typed in is
+// laid out on every key. After every edit the breaks of the lines it touched move to where those
+// lines wrap now, so that a row ends only where it would without them.
 //
 // A paragraph shown by an append records where in the box's text it begins (its user state), so
 // that the box can read back an edited text from the paragraphs edited alone.
@@ -45,6 +47,17 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOf
 // selection and lays the cursor's paragraph out again as appended text is, with soft breaks where
 // it grows too long. The cursor ends after what was inserted. One edit, undone at once.
 void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted);
+
+// After an edit from `from` to `to` (positions as the document is now), moves the soft breaks of
+// the lines it touched to where the box wraps those lines, so that every row ends where it would
+// in a box holding each line as one paragraph. The moves are joined to the edit before them, so
+// that an undo takes them back with it. Rows past editor position `through` (-1: no bound) are
+// followed only while the line wraps otherwise than before. False when every break was in place.
+bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to, int through = -1);
+
+// The editor position of the first paragraph from `first` to `last` whose soft break in front is
+// not where the box wraps its line, -1 when there is none.
+int firstSoftBreakOffRows(const QTextBlock& first, const QTextBlock& last);
 
 // Whether an edit has made `block` longer than the box leaves an edited paragraph.
 bool isLongerThanAParagraph(const QTextBlock& block);
