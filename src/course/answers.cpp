@@ -18,11 +18,12 @@ constexpr const char* kAnswerColumns =
 // The question of each question line of each assignment, for the queries to join. Blocks known
 // only from a notes file have the assignment ''.
 Database& withQuestionKeys(Database& db) {
-  db.exec(
-      "CREATE TEMP TABLE IF NOT EXISTS answer_keys (assignment TEXT NOT NULL, "
-      "question_text TEXT NOT NULL, question INTEGER NOT NULL, number INTEGER, "
-      "PRIMARY KEY (assignment, question_text))");
-  db.exec("DELETE FROM temp.answer_keys");
+  db.exec((std::string("CREATE TEMP TABLE IF NOT EXISTS answer_keys (assignment ") + db.textType() +
+           " NOT NULL, question_text " + db.textType() +
+           " NOT NULL, question INTEGER NOT NULL, number INTEGER, "
+           "PRIMARY KEY (assignment, question_text))")
+              .c_str());
+  db.exec("DELETE FROM answer_keys");
   return db;
 }
 
@@ -37,7 +38,7 @@ const std::string kMasterLast =
     "(SELECT kind = 'master' FROM files f WHERE f.id = e.file_id), e.file_id, e.line";
 
 const std::string kEntriesWithKeys =
-    "entries e JOIN temp.answer_keys k ON k.assignment = coalesce(e.assignment, '') "
+    "entries e JOIN answer_keys k ON k.assignment = coalesce(e.assignment, '') "
     "AND k.question_text = e.question_text";
 
 }  // namespace
@@ -58,29 +59,37 @@ std::string StudentView::label() const {
 CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
     : db_(withQuestionKeys(db)),
       roster_(loadRoster(db)),
-      byStudent_(db, sql(kEntriesWithKeys,
-                         "WHERE e.name = ?1 AND coalesce(e.initials, '') = ?2 AND "
-                         "(?3 IS NULL OR e.assignment = ?3) "
-                         "ORDER BY e.date, e.time, " +
-                             kMasterLast)
-                         .c_str()),
-      byQuestion_(db, sql("temp.answer_keys k JOIN entries e ON e.assignment = k.assignment "
-                          "AND e.question_text = k.question_text",
-                          "WHERE k.assignment = ?1 AND k.question = ?2 "
+      byStudent_(db,
+                 sql(kEntriesWithKeys,
+                     "WHERE e.name = ?1 AND coalesce(e.initials, '') = ?2 AND "
+                     "(?3 IS NULL OR e.assignment = ?3) "
+                     "ORDER BY e.date, e.time, " +
+                         kMasterLast)
+                     .c_str(),
+                 Statement::Rows::many),
+      byQuestion_(db,
+                  sql("answer_keys k JOIN entries e ON e.assignment = k.assignment "
+                      "AND e.question_text = k.question_text",
+                      "WHERE k.assignment = ?1 AND k.question = ?2 "
+                      "ORDER BY e.name, e.initials, e.date, e.time, " +
+                          kMasterLast)
+                      .c_str(),
+                  Statement::Rows::many),
+      byQuestionLine_(db,
+                      sql(kEntriesWithKeys,
+                          "WHERE e.assignment = ?1 AND e.question_text = ?2 "
                           "ORDER BY e.name, e.initials, e.date, e.time, " +
                               kMasterLast)
-                          .c_str()),
-      byQuestionLine_(db, sql(kEntriesWithKeys,
-                              "WHERE e.assignment = ?1 AND e.question_text = ?2 "
-                              "ORDER BY e.name, e.initials, e.date, e.time, " +
-                                  kMasterLast)
-                              .c_str()),
-      byQuestionOfNone_(db, sql("temp.answer_keys k JOIN entries e ON e.assignment IS NULL "
-                                "AND e.question_text = k.question_text",
-                                "WHERE k.assignment = ?1 AND k.question = ?2 "
-                                "ORDER BY e.name, e.initials, e.date, e.time, " +
-                                    kMasterLast)
-                                .c_str()) {
+                          .c_str(),
+                      Statement::Rows::many),
+      byQuestionOfNone_(db,
+                        sql("answer_keys k JOIN entries e ON e.assignment IS NULL "
+                            "AND e.question_text = k.question_text",
+                            "WHERE k.assignment = ?1 AND k.question = ?2 "
+                            "ORDER BY e.name, e.initials, e.date, e.time, " +
+                                kMasterLast)
+                            .c_str(),
+                        Statement::Rows::many) {
   // The question lines answered, assignment by assignment.
   std::map<std::string, std::map<std::string, std::optional<int>>> answered;
   Statement lines(db,
@@ -97,7 +106,7 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
                  : std::nullopt;
   const BankSource installed(std::nullopt, banks.bankFolders);
   Statement insert(db,
-                   "INSERT INTO temp.answer_keys (assignment, question_text, question, number) "
+                   "INSERT INTO answer_keys (assignment, question_text, question, number) "
                    "VALUES (?1, ?2, ?3, ?4)");
   // Every assignment with a bank kept is shown, answered or not.
   Statement kept(db, "SELECT assignment FROM assignments");
@@ -223,10 +232,12 @@ Answer CourseView::answerFrom(Statement& row) const {
 
 void CourseView::forEachAnswer(const std::optional<std::string>& assignment,
                                const std::function<void(const Answer&)>& each) {
-  Statement query(db_, sql(kEntriesWithKeys,
-                           "WHERE ?1 IS NULL OR e.assignment = ?1 "
-                           "ORDER BY e.name, e.date, e.time, e.file_id, e.line")
-                           .c_str());
+  Statement query(db_,
+                  sql(kEntriesWithKeys,
+                      "WHERE ?1 IS NULL OR e.assignment = ?1 "
+                      "ORDER BY e.name, e.date, e.time, e.file_id, e.line")
+                      .c_str(),
+                  Statement::Rows::many);
   query.bind(1, assignment);
   while (query.step()) each(answerFrom(query));
 }
@@ -243,9 +254,11 @@ void CourseView::forEachResponseCount(
     const std::string& assignment,
     const std::function<void(const StudentView&, std::size_t, std::size_t)>& each) {
   Statement counts(
-      db_, ("SELECT e.name, coalesce(e.initials, ''), k.question, count(*) FROM " +
-            kEntriesWithKeys + " WHERE e.assignment = ?1 AND e.kind = 'response' GROUP BY 1, 2, 3")
-               .c_str());
+      db_,
+      ("SELECT e.name, coalesce(e.initials, ''), k.question, count(*) FROM " + kEntriesWithKeys +
+       " WHERE e.assignment = ?1 AND e.kind = 'response' GROUP BY 1, 2, 3")
+          .c_str(),
+      Statement::Rows::many);
   counts.bind(1, assignment);
   while (counts.step()) {
     each(StudentView{counts.text(0), counts.text(1), true, false},

@@ -213,13 +213,13 @@ class Collector {
         diagnostics_(diagnostics),
         insertFile_(db,
                     "INSERT INTO files (content, path, kind, collected) VALUES (?1, ?2, ?3, ?4) "
-                    "ON CONFLICT (content) DO NOTHING"),
+                    "ON CONFLICT (content) DO NOTHING RETURNING id"),
         findFile_(db, "SELECT id FROM files WHERE content = ?1"),
         insertEntry_(db,
                      "INSERT INTO entries (identity, name, initials, assignment, question_number, "
                      "question_text, kind, date, time, text, file_id, line, marked_question) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
-                     "ON CONFLICT (identity) DO NOTHING"),
+                     "ON CONFLICT (identity) DO NOTHING RETURNING id"),
         findEntry_(db, "SELECT id FROM entries WHERE identity = ?1"),
         insertCopy_(db,
                     "INSERT INTO copies (entry_id, file_id, line, run) VALUES (?1, ?2, ?3, ?4) "
@@ -249,12 +249,11 @@ class Collector {
     ++filesByKind_[kind];
     insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
     insertFile_.bind(4, collected_);
-    insertFile_.step();
-    insertFile_.reset();
     std::int64_t fileId = 0;
-    if (sqlite3_changes(db_.handle()) > 0) {
-      fileId = sqlite3_last_insert_rowid(db_.handle());
-    } else {
+    const bool inserted = insertFile_.step();
+    if (inserted) fileId = insertFile_.integer(0);
+    insertFile_.reset();
+    if (!inserted) {
       findFile_.bindBlob(1, file.content);
       findFile_.step();
       fileId = findFile_.integer(0);
@@ -474,12 +473,13 @@ class Collector {
     } else {
       insertEntry_.bindNull(13);
     }
-    insertEntry_.step();
-    insertEntry_.reset();
-    if (sqlite3_changes(db_.handle()) > 0) {
+    if (insertEntry_.step()) {
+      const std::int64_t id = insertEntry_.integer(0);
+      insertEntry_.reset();
       ++(row.kind == std::string_view("note") ? newNotes_ : newResponses_);
-      return sqlite3_last_insert_rowid(db_.handle());
+      return id;
     }
+    insertEntry_.reset();
     ++known_;
     findEntry_.bindBlob(1, row.identity);
     findEntry_.step();
@@ -540,7 +540,7 @@ class WaitingNotes {
   // The table lasts as long as the connection.
   explicit WaitingNotes(Database& db)
       : db_(withTable(db)),
-        insert_(db, "INSERT INTO waiting_notes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)") {}
+        insert_(db, "INSERT INTO waiting_notes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)") {}
 
   // A notes file holds notes alone, with no run header.
   void add(const CollectedFile& file) {
@@ -549,7 +549,7 @@ class WaitingNotes {
       insert_.bind(1, static_cast<std::int64_t>(files_)).bind(2, file.path);
       insert_.bindBlob(3, file.content).bind(4, static_cast<std::int64_t>(entry.line));
       insert_.bind(5, entry.date).bind(6, entry.time).bind(7, entry.questionLine);
-      insert_.bind(8, entry.text);
+      insert_.bind(8, entry.text).bind(9, static_cast<std::int64_t>(++notes_));
       insert_.step();
       insert_.reset();
     }
@@ -559,7 +559,8 @@ class WaitingNotes {
   void forEach(const std::function<void(const CollectedFile&)>& each) {
     Statement waiting(db_,
                       "SELECT file, path, content, line, date, time, question_text, text "
-                      "FROM waiting_notes ORDER BY path, file, rowid");
+                      "FROM waiting_notes ORDER BY path, file, seq",
+                      Statement::Rows::many);
     CollectedFile file;
     std::int64_t current = -1;
     const auto flush = [&] {
@@ -588,16 +589,19 @@ class WaitingNotes {
 
  private:
   static Database& withTable(Database& db) {
-    db.exec(
-        "CREATE TEMP TABLE waiting_notes (file INTEGER NOT NULL, path TEXT NOT NULL, "
-        "content BLOB NOT NULL, line INTEGER NOT NULL, date TEXT NOT NULL, time TEXT NOT NULL, "
-        "question_text TEXT NOT NULL, text TEXT NOT NULL)");
+    const std::string text = db.textType();
+    db.exec(("CREATE TEMP TABLE waiting_notes (file INTEGER NOT NULL, path " + text +
+             " NOT NULL, content " + db.bytesType() + " NOT NULL, line INTEGER NOT NULL, date " +
+             text + " NOT NULL, time " + text + " NOT NULL, question_text " + text +
+             " NOT NULL, text " + text + " NOT NULL, seq INTEGER NOT NULL)")
+                .c_str());
     return db;
   }
 
   Database& db_;
   Statement insert_;
   std::size_t files_ = 0;
+  std::size_t notes_ = 0;
 };
 
 // What the course record knows of the students against the roster: a warning for each student on

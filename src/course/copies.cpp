@@ -125,7 +125,8 @@ void forEachDisagreement(Database& db, const std::optional<std::set<std::string>
   Statement shared(db,
                    "SELECT c.run FROM copies c JOIN files f ON f.id = c.file_id "
                    "WHERE c.run IS NOT NULL AND f.kind IN ('master', 'send') "
-                   "GROUP BY c.run HAVING count(DISTINCT f.kind) = 2 ORDER BY c.run");
+                   "GROUP BY c.run HAVING count(DISTINCT f.kind) = 2 ORDER BY c.run",
+                   Statement::Rows::many);
   while (shared.step()) compare(shared.text(0));
 }
 
