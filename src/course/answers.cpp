@@ -62,7 +62,7 @@ CourseView::CourseView(Database& db, const BankChoiceRequest& banks)
       byStudent_(db,
                  sql(kEntriesWithKeys,
                      "WHERE e.name = ?1 AND coalesce(e.initials, '') = ?2 AND "
-                     "(?3 IS NULL OR e.assignment = ?3) "
+                     "(CAST(?3 AS TEXT) IS NULL OR e.assignment = ?3) "
                      "ORDER BY e.date, e.time, " +
                          kMasterLast)
                      .c_str(),
@@ -194,7 +194,7 @@ const std::vector<StudentView>& CourseView::students(const std::optional<std::st
   std::vector<StudentView> students;
   Statement names(db_,
                   "SELECT DISTINCT name, coalesce(initials, '') FROM entries "
-                  "WHERE ?1 IS NULL OR assignment = ?1 ORDER BY name, 2");
+                  "WHERE CAST(?1 AS TEXT) IS NULL OR assignment = ?1 ORDER BY name, 2");
   names.bind(1, assignment);
   while (names.step()) {
     StudentView student{names.text(0), names.text(1), true, false};
@@ -234,7 +234,7 @@ void CourseView::forEachAnswer(const std::optional<std::string>& assignment,
                                const std::function<void(const Answer&)>& each) {
   Statement query(db_,
                   sql(kEntriesWithKeys,
-                      "WHERE ?1 IS NULL OR e.assignment = ?1 "
+                      "WHERE CAST(?1 AS TEXT) IS NULL OR e.assignment = ?1 "
                       "ORDER BY e.name, e.date, e.time, e.file_id, e.line")
                       .c_str(),
                   Statement::Rows::many);

@@ -693,7 +693,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     if (request.roster) roster = readRoster(*request.roster, request.limits.fileBytes, diagnostics);
     Database db(request.database, Database::Mode::create, [&](std::chrono::seconds wait) {
       progress.clear();
-      err << "labdesk-course collect: " << request.database
+      err << "labdesk-course collect: " << targetName(request.database)
           << " is busy with another command; waiting up to " << wait.count() << " s\n";
     });
 
@@ -797,7 +797,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
             << count(RecordKind::notes)
             << " notes): " << plural(collector.newResponses(), "new response", "new responses")
             << ", " << plural(collector.newNotes(), "new note", "new notes") << ", "
-            << collector.known() << " already in " << request.database << "\n";
+            << collector.known() << " already in " << targetName(request.database) << "\n";
     for (const auto& [copy, original] : duplicates) {
       summary << "passed over " << escapedForTerminal(copy) << ": the same bytes as "
               << escapedForTerminal(original) << "\n";
@@ -808,9 +808,9 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     diagnostics.printCount("collect");
     return diagnostics.errors() > 0 ? 1 : 0;
   } catch (const std::exception& failure) {
-    diagnostics.error(
-        request.database, 0,
-        withoutPath(failure.what(), request.database) + "; nothing was added to the course record");
+    diagnostics.error(targetName(request.database), 0,
+                      withoutPath(failure.what(), targetName(request.database)) +
+                          "; nothing was added to the course record");
     diagnostics.printCount("collect");
     return 1;
   }

@@ -13,6 +13,10 @@ bool isPostgresTarget(std::string_view target) {
   return target.starts_with("postgresql://") || target.starts_with("postgres://");
 }
 
+std::string targetName(const std::string& target) {
+  return isPostgresTarget(target) ? withoutPassword(target) : target;
+}
+
 Database::Database(const std::string& target, Mode mode, BusyNotice busyNotice)
     : target_(target),
       name_(target),

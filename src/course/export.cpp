@@ -164,7 +164,8 @@ int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) 
     diagnostics.printCount("export");
     return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    diagnostics.error(request.database, 0, withoutPath(failure.what(), request.database));
+    diagnostics.error(targetName(request.database), 0,
+                      withoutPath(failure.what(), targetName(request.database)));
     diagnostics.printCount("export");
     return 1;
   }

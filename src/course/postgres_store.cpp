@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -114,6 +116,7 @@ class PgCursor : public Cursor {
   bool lastBatch_ = false;
   std::string cursorName_;
   std::uint64_t transaction_ = 0;
+  int parameters_ = 0;
 };
 
 class PgConnection : public Connection {
@@ -157,11 +160,9 @@ class PgConnection : public Connection {
     ++transaction_;
   }
   std::int64_t schemaVersion() override {
-    PgCursor version(*this,
-                     "SELECT CASE WHEN to_regclass('schema_version') IS NULL THEN 0 ELSE "
-                     "(SELECT coalesce(max(version), 0) FROM schema_version) END",
-                     false);
-    // to_regclass is resolved when the statement is planned: the table may not be there.
+    PgCursor table(*this, "SELECT to_regclass('schema_version') IS NOT NULL", false);
+    if (!table.step() || table.integer(0) == 0) return 0;
+    PgCursor version(*this, "SELECT coalesce(max(version), 0) FROM schema_version", false);
     return version.step() ? version.integer(0) : 0;
   }
   void setSchemaVersion(std::int64_t version) override {
@@ -233,7 +234,13 @@ class PgConnection : public Connection {
 };
 
 PgCursor::PgCursor(PgConnection& connection, const std::string& sql, bool many)
-    : connection_(connection), sql_(sql), many_(many) {}
+    : connection_(connection), sql_(sql), many_(many) {
+  // A parameter not bound is NULL, as SQLite has it: every one the statement names is sent.
+  for (std::size_t at = sql_.find('$'); at != std::string::npos; at = sql_.find('$', at + 1)) {
+    parameters_ = std::max(parameters_, std::atoi(sql_.c_str() + at + 1));
+  }
+  slot(parameters_);
+}
 
 PgCursor::~PgCursor() {
   try {
@@ -278,9 +285,9 @@ void PgCursor::reset() {
   }
   started_ = false;
   take(nullptr);
-  values_.clear();
-  types_.clear();
-  formats_.clear();
+  values_.assign(values_.size(), std::nullopt);
+  types_.assign(types_.size(), 0);
+  formats_.assign(formats_.size(), 0);
 }
 
 std::string PgCursor::text(int column) const {

@@ -435,7 +435,8 @@ int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& e
     diagnostics.printCount("report");
     return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    diagnostics.error(request.database, 0, withoutPath(failure.what(), request.database));
+    diagnostics.error(targetName(request.database), 0,
+                      withoutPath(failure.what(), targetName(request.database)));
     diagnostics.printCount("report");
     return 1;
   }
