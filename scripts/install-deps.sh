@@ -8,6 +8,7 @@ packages=(
   fonts-liberation2 xvfb xauth
   desktop-file-utils appstream lintian scdoc man-db
   libsqlite3-dev libarchive-dev zlib1g-dev libxxhash-dev
+  libpq-dev postgresql
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -844,7 +844,7 @@ int collectCommand(const QStringList& arguments) {
   parser.addPositionalArgument("PATH", "Record files, folders or archives.", "PATH...");
   if (const std::optional<int> status = parseCommandLine(
           parser, "collect",
-          "labdesk-course collect [--db FILE] [--roster FILE] [--bank FILE|FOLDER] "
+          "labdesk-course collect [--db FILE|URI] [--roster FILE] [--bank FILE|FOLDER] "
           "[--max-file-size SIZE] "
           "[--max-total-size SIZE] PATH...",
           "0 collected, 1 a file could not be collected or the course record could not be written, "

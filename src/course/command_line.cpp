@@ -97,8 +97,11 @@ std::optional<std::filesystem::path> bankNamed(const QCommandLineParser& parser,
 
 QCommandLineOption databaseOption() {
   return QCommandLineOption(
-      QStringLiteral("db"), QStringLiteral("The course record (default labdesk-course.sqlite)."),
-      QStringLiteral("FILE"),
+      QStringLiteral("db"),
+      QStringLiteral("The course record: a SQLite file (default labdesk-course.sqlite) "
+                     "or a PostgreSQL URI such as postgresql://HOST/DATABASE; its password "
+                     "comes from ~/.pgpass."),
+      QStringLiteral("FILE|URI"),
       QString::fromUtf8(kDefaultDatabase.data(), static_cast<qsizetype>(kDefaultDatabase.size())));
 }
 

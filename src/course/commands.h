@@ -11,5 +11,6 @@ int importGiftCommand(const QStringList& arguments);  // import_gift.cpp
 int collectCommand(const QStringList& arguments);     // collect.cpp
 int exportCommand(const QStringList& arguments);      // export.cpp
 int reportCommand(const QStringList& arguments);      // report.cpp
+int initCommand(const QStringList& arguments);        // init.cpp
 
 }  // namespace labdesk::course

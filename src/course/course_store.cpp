@@ -23,7 +23,7 @@ Database::Database(const std::string& target, Mode mode, BusyNotice busyNotice)
       postgres_(isPostgresTarget(target)),
       busyNotice_(std::move(busyNotice)) {
   if (postgres_) {
-    connection_ = openPostgres(target, name_);
+    connection_ = openPostgres(target, name_, busyNotice_);
   } else {
     if (mode == Mode::readOnly && !std::filesystem::exists(target)) {
       throw StoreError("no course database " + target + " (labdesk-course collect makes one)");

@@ -191,7 +191,7 @@ int exportCommand(const QStringList& arguments) {
   if (const std::optional<int> status = parseCommandLine(
           parser, "export",
           "labdesk-course export --csv long|wide|status [--assignment N] [--raw] "
-          "[--bank FILE|FOLDER] [--db FILE]",
+          "[--bank FILE|FOLDER] [--db FILE|URI]",
           "0 written, 1 the course record could not be read or the CSV could not be written, 2 "
           "wrong usage (also wide without --assignment when the record holds several).",
           arguments)) {

@@ -19,6 +19,7 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
+    {"init", labdesk::course::initCommand, "make a course record and print its roles"},
     {"check", labdesk::course::checkCommand, "check assignment bank files"},
     {"import-gift", labdesk::course::importGiftCommand, "write a bank file from a GIFT file"},
     {"collect", labdesk::course::collectCommand, "collect students' record files"},

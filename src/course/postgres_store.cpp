@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,11 @@ namespace {
 // The type numbers of pg_type this store reads and binds.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
               kFloat4 = 700, kFloat8 = 701;
+
+// The advisory lock of the record's writers ("labdesk" in ASCII), and how long a writer waits for
+// another: a department's collect can take minutes.
+constexpr const char* kWriterLock = "1818321011";
+constexpr std::chrono::seconds kWriterWait{600};
 
 // Rows fetched from a cursor at a time.
 constexpr int kFetch = 1000;
@@ -121,7 +127,8 @@ class PgCursor : public Cursor {
 
 class PgConnection : public Connection {
  public:
-  PgConnection(const std::string& uri, const std::string& name) : name_(name) {
+  PgConnection(const std::string& uri, const std::string& name, Database::BusyNotice busyNotice)
+      : name_(name), busyNotice_(std::move(busyNotice)) {
     connection_ = PQconnectdb(uri.c_str());
     if (connection_ == nullptr) throw StoreError(name_ + ": cannot connect: out of memory");
     if (PQstatus(connection_) != CONNECTION_OK) {
@@ -151,6 +158,7 @@ class PgConnection : public Connection {
     exec("BEGIN");
     inTransaction_ = true;
     implicit_ = false;
+    takeWriterLock();
   }
   void commit() override { endTransaction("COMMIT"); }
   void rollback() noexcept override {
@@ -218,6 +226,16 @@ class PgConnection : public Connection {
   }
 
  private:
+  // One writer at a time, as SQLite has it: the lock goes with the transaction.
+  void takeWriterLock() {
+    PgCursor tried(*this, "SELECT pg_try_advisory_xact_lock(" + std::string(kWriterLock) + ")",
+                   false);
+    if (tried.step() && tried.integer(0) != 0) return;
+    if (busyNotice_) busyNotice_(kWriterWait);
+    exec("SET LOCAL lock_timeout = '" + std::to_string(kWriterWait.count()) + "s'");
+    exec("SELECT pg_advisory_xact_lock(" + std::string(kWriterLock) + ")");
+  }
+
   void endTransaction(const char* how) {
     exec(how);
     inTransaction_ = false;
@@ -231,6 +249,7 @@ class PgConnection : public Connection {
   bool implicit_ = false;
   std::uint64_t transaction_ = 0;
   std::uint64_t cursors_ = 0;
+  Database::BusyNotice busyNotice_;
 };
 
 PgCursor::PgCursor(PgConnection& connection, const std::string& sql, bool many)
@@ -377,9 +396,10 @@ std::string withoutPassword(const std::string& uri) {
   return shown;
 }
 
-std::unique_ptr<Connection> openPostgres(const std::string& uri, std::string& name) {
+std::unique_ptr<Connection> openPostgres(const std::string& uri, std::string& name,
+                                         const Database::BusyNotice& busyNotice) {
   name = withoutPassword(uri);
-  return std::make_unique<PgConnection>(uri, name);
+  return std::make_unique<PgConnection>(uri, name, busyNotice);
 }
 
 }  // namespace labdesk::course

@@ -454,7 +454,7 @@ int reportCommand(const QStringList& arguments) {
   parser.addOption(database);
   parser.addPositionalArgument("OUT_FOLDER", "Where the report's pages go.");
   if (const std::optional<int> status = parseCommandLine(
-          parser, "report", "labdesk-course report OUT_FOLDER [--bank FILE|FOLDER] [--db FILE]",
+          parser, "report", "labdesk-course report OUT_FOLDER [--bank FILE|FOLDER] [--db FILE|URI]",
           "0 written, 1 the course record could not be read or a page could not "
           "be written, 2 wrong usage.",
           arguments)) {

@@ -39,7 +39,7 @@ TEST_F(TopLevel, HelpVersionAndUnknownWords) {
 }
 
 TEST_F(TopLevel, EveryCommandsHelpHasOneShape) {
-  for (const char* command : {"check", "import-gift", "collect", "export", "report"}) {
+  for (const char* command : {"init", "check", "import-gift", "collect", "export", "report"}) {
     SCOPED_TRACE(command);
     const testing::ProgramRun ran = run({command, "--help"});
     EXPECT_EQ(ran.status, 0);

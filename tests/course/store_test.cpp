@@ -1,9 +1,16 @@
 // The course record in either store: the same commands give the same bytes from a SQLite file and
 // from a PostgreSQL database, which a throw-away server of the test's own holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "course/class_files.h"
 #include "course/course_program.h"
@@ -91,6 +98,133 @@ INSTANTIATE_TEST_SUITE_P(Stores, EitherStore, ::testing::Values(Store::sqlite, S
                          [](const auto& store) {
                            return store.param == Store::sqlite ? "SQLite" : "PostgreSQL";
                          });
+
+// labdesk-course started without waiting for it, its output in files of the folder.
+pid_t startProgram(const std::string& folder, std::vector<std::string> arguments,
+                   const std::string& name) {
+  arguments.insert(arguments.begin(), LABDESK_COURSE_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string out = folder + "/" + name + ".out", err = folder + "/" + name + ".err";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || outFd < 0 || errFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 ||
+        ::dup2(errFd, 2) < 0 || ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int exitStatusOf(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class PostgresRecord : public ::testing::Test, public testing::CourseProgramTest {
+ protected:
+  // `count` send files of as many students, made from Ann's, in the folder `name`.
+  std::string classOf(const std::string& name, int count, int first = 1) {
+    const std::string folder = at(name);
+    fs::create_directories(folder);
+    const std::string ann = classFiles.bytes("send_1207Ann_Lee.txt");
+    for (int student = first; student < first + count; ++student) {
+      std::string bytes = ann;
+      const std::string who = "Student " + std::to_string(student);
+      for (std::size_t at = bytes.find("Ann Lee"); at != std::string::npos;
+           at = bytes.find("Ann Lee", at)) {
+        bytes.replace(at, 7, who);
+      }
+      writeFile(folder + "/send_1207Student_" + std::to_string(student) + ".txt", bytes);
+    }
+    return folder;
+  }
+  std::string exported(const std::string& db) {
+    const testing::ProgramRun ran = run({"export", "--csv", "long", "--db", db});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return ran.out;
+  }
+
+  testing::ClassFiles classFiles;
+};
+
+TEST_F(PostgresRecord, CollectsAtOnceAllSucceedAndStoreEachBlockOnce) {
+  // Four collects of overlapping classes at once, against one collect of them all.
+  const std::string all = classOf("all", 60);
+  const std::string one = server->createDatabase("one_collect");
+  ASSERT_EQ(run({"collect", "--db", one, all}).status, 0);
+  const std::string shared = server->createDatabase("four_collects");
+  std::vector<pid_t> collects;
+  for (int i = 0; i < 4; ++i) {
+    const std::string part = classOf("part" + std::to_string(i), 30, 1 + i * 10);
+    collects.push_back(startProgram(dir_.string(), {"collect", "--db", shared, part},
+                                    "collect" + std::to_string(i)));
+  }
+  for (std::size_t i = 0; i < collects.size(); ++i) {
+    EXPECT_EQ(exitStatusOf(collects[i]), 0)
+        << contentOf(at("collect" + std::to_string(i) + ".err"));
+  }
+  EXPECT_EQ(exported(shared), exported(one));
+  // And once more changes nothing.
+  ASSERT_EQ(run({"collect", "--db", shared, all}).status, 0);
+  EXPECT_EQ(exported(shared), exported(one));
+}
+
+TEST_F(PostgresRecord, AKilledCollectLeavesNothingHalfAddedAndARerunCompletesIt) {
+  const std::string folder = classOf("big", 1500);
+  const std::string db = server->createDatabase("killed_collect");
+  ASSERT_EQ(run({"collect", "--db", db, classFiles.path("send_1207Bo_Chen.txt")}).status, 0);
+  const std::string before = exported(db);
+  const pid_t collect = startProgram(dir_.string(), {"collect", "--db", db, folder}, "killed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(collect, SIGKILL);
+  exitStatusOf(collect);
+  EXPECT_EQ(exported(db), before);
+
+  // The server stopped in the middle: one clear line, status 1, nothing half added.
+  const pid_t stopped = startProgram(dir_.string(), {"collect", "--db", db, folder}, "stopped");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  server->stop();
+  EXPECT_EQ(exitStatusOf(stopped), 1);
+  const std::string err = contentOf(at("stopped.err"));
+  EXPECT_NE(err.find(server->uri("killed_collect") + ": error: "), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was added to the course record"), std::string::npos) << err;
+  server->start();
+  EXPECT_EQ(exported(db), before);
+
+  const testing::ProgramRun rerun = run({"collect", "--db", db, folder});
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_NE(rerun.out.find("collected 1500 record files"), std::string::npos) << rerun.out;
+}
+
+TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
+  const std::string db = server->createDatabase("roles");
+  const testing::ProgramRun init = run({"init", "--db", db});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_NE(init.out.find("CREATE ROLE labdesk_reader NOLOGIN;"), std::string::npos);
+  ASSERT_EQ(run({"collect", "--db", db, classFiles.folder()}).status, 0);
+  // The administrator runs what init printed, and gives a grader a login.
+  writeFile(at("roles.sql"), init.out + "CREATE ROLE grader LOGIN IN ROLE labdesk_reader;\n");
+  const std::string psql = "psql -q -v ON_ERROR_STOP=1 -h " + server->folder() +
+                           " -U labdesk -d roles -f " + at("roles.sql") + " >/dev/null";
+  ASSERT_EQ(std::system(psql.c_str()), 0);
+  std::string grader = db;
+  grader.replace(grader.find("user=labdesk"), 12, "user=grader");
+  EXPECT_EQ(exported(grader), exported(db));
+  const testing::ProgramRun collected = run({"collect", "--db", grader, classFiles.folder()});
+  EXPECT_EQ(collected.status, 1);
+  EXPECT_EQ(collected.err, grader +
+                               ": error: ERROR:  permission denied for table files; nothing "
+                               "was added to the course record\nlabdesk-course collect: 1 "
+                               "error, 0 warnings\n");
+}
 
 class PostgresFaults : public ::testing::Test, public testing::CourseProgramTest {};
 
