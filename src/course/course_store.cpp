@@ -43,20 +43,28 @@ void Database::bringUpToDate(Mode mode) {
                      "; this labdesk-course reads version " + std::to_string(kSchemaVersion) +
                      " and older: use the newer labdesk-course that wrote it");
   }
-  const bool empty = connection_->isEmpty();
-  if (found == 0 && empty && mode == Mode::readOnly) {
-    throw StoreError(name_ + " holds no course record yet (labdesk-course collect makes one)");
+  if (found == 0) {
+    const bool empty = connection_->isEmpty();
+    if (empty && mode == Mode::readOnly) {
+      throw StoreError(name_ + " holds no course record yet (labdesk-course collect makes one)");
+    }
+    // A file of another program is left as it is, not even locked. (A PostgreSQL database is
+    // looked at again below: another collect may be making the schema this moment.)
+    if (!empty && !postgres_) throw StoreError(name_ + " is not a labdesk-course database");
   }
-  if (found == 0 && !empty) throw StoreError(name_ + " is not a labdesk-course database");
   // An older record is brought up to date even by a command that only reads it: the migration is
   // one transaction, so it is whole or not done at all.
   if (mode == Mode::readOnly && !postgres_) {
     connection_.reset();
     connection_ = openSqlite(target_, true, busyNotice_);
   }
+  // What is there is looked at again under the writer's lock: another command may have made or
+  // migrated the schema meanwhile.
   Transaction transaction(*this);
-  // Another command may have done it meanwhile.
   const std::int64_t now = connection_->schemaVersion();
+  if (now == 0 && !connection_->isEmpty()) {
+    throw StoreError(name_ + " is not a labdesk-course database");
+  }
   if (now == 0 && postgres_) {
     exec(kPostgresSchema);
   } else if (now == 0) {

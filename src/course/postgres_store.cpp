@@ -168,7 +168,12 @@ class PgConnection : public Connection {
     ++transaction_;
   }
   std::int64_t schemaVersion() override {
-    PgCursor table(*this, "SELECT to_regclass('schema_version') IS NOT NULL", false);
+    // Asked of the catalog as a table, with the statement's own snapshot: a name lookup may not
+    // yet see the tables a writer that held the lock just made.
+    PgCursor table(*this,
+                   "SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
+                   "current_schema() AND tablename = 'schema_version'",
+                   false);
     if (!table.step() || table.integer(0) == 0) return 0;
     PgCursor version(*this, "SELECT coalesce(max(version), 0) FROM schema_version", false);
     return version.step() ? version.integer(0) : 0;
