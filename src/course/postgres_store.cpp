@@ -67,7 +67,13 @@ class PgCursor : public Cursor {
   PgCursor(PgConnection& connection, const std::string& sql, bool many);
   ~PgCursor() override;
 
-  void bindText(int index, std::string_view text) override { bind(index, text, kText, 0); }
+  void bindText(int index, std::string_view text) override {
+    // PostgreSQL would keep a text only up to a NUL: refused, never cut short.
+    if (text.find('\0') != std::string_view::npos) {
+      throw StoreError("a text holding a NUL character cannot be stored");
+    }
+    bind(index, text, kText, 0);
+  }
   void bindBlob(int index, std::string_view bytes) override { bind(index, bytes, kBytea, 1); }
   void bindInteger(int index, std::int64_t value) override {
     bind(index, std::to_string(value), kInt8, 0);

@@ -122,7 +122,7 @@ std::size_t endOfReferences(View bytes, std::size_t from) {
 }
 
 // A text of the file in UTF-8. The references go through the codec, the rest byte by byte.
-std::string expanded(View bytes) {
+std::string expandedWithNul(View bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t done = 0;
@@ -135,6 +135,19 @@ std::string expanded(View bytes) {
     at = end - 1;
   }
   appendPlain(out, bytes.substr(done));
+  return out;
+}
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The same with each NUL (a byte 0, or "&#0;") as U+FFFD: nothing a student types holds one, a
+// damaged file may, and a text with one cannot be stored whole in every course record.
+std::string expanded(View bytes, std::size_t& nuls) {
+  std::string out = expandedWithNul(bytes);
+  for (std::size_t at = out.find('\0'); at != std::string::npos; at = out.find('\0', at)) {
+    out.replace(at, 1, kReplacementCharacter);
+    ++nuls;
+  }
   return out;
 }
 
@@ -328,11 +341,25 @@ class Reader {
           result_.problems.begin(),
           {1, false, "its lines end in LF only; read as if they ended in CR LF"});
     }
+    if (nuls_ > 0) {
+      problem(firstNul_,
+              std::to_string(nuls_) +
+                  " NUL character(s), which no typed text holds (a damaged file?), read as U+FFFD",
+              false);
+    }
     decideKind();
     return std::move(result_);
   }
 
  private:
+  // A text of the file; a NUL in it is told once, at the first line that holds one.
+  std::string expanded(View bytes, std::size_t line) {
+    const std::size_t before = nuls_;
+    std::string text = labdesk::course::expanded(bytes, nuls_);
+    if (before == 0 && nuls_ > 0) firstNul_ = line;
+    return text;
+  }
+
   void problem(std::size_t line, std::string text, bool error = true) {
     result_.problems.push_back({line, error, std::move(text)});
   }
@@ -357,11 +384,11 @@ class Reader {
   bool readHeader(std::size_t& i) {
     const std::size_t first = number(i);
     RunHeader header;
-    header.noiseLine = expanded(at(i));
-    header.name = expanded(at(i + 1).substr(kNameLabel.size()));
-    header.assignment = expanded(at(i + 2).substr(kAssignmentLabel.size()));
-    header.heading = expanded(at(i + 3));
-    header.initials = expanded(at(i + 4).substr(kInitialsLabel.size()));
+    header.noiseLine = expandedWithNul(at(i));
+    header.name = expanded(at(i + 1).substr(kNameLabel.size()), number(i + 1));
+    header.assignment = expanded(at(i + 2).substr(kAssignmentLabel.size()), number(i + 2));
+    header.heading = expanded(at(i + 3), number(i + 3));
+    header.initials = expanded(at(i + 4).substr(kInitialsLabel.size()), number(i + 4));
     const View stamp = at(i + 5).substr(kDateLabel.size());
     header.line = first;
     i += 6;
@@ -422,7 +449,7 @@ class Reader {
       entry.time = std::string(stamp.substr(kDateLength));
       ++j;
       if (!has(j + 2)) return torn();
-      entry.questionLine = expanded(at(j));
+      entry.questionLine = expanded(at(j), number(j));
       if (at(j + 1) != kSeparatorLine.bytes())
         return damaged("no separator line after its question");
       if (!at(j + 2).starts_with(kNotesPrefix.bytes())) return damaged("no notes line");
@@ -448,7 +475,7 @@ class Reader {
         ++sendSigns_;
       }
       if (!has(j + 3)) return torn();
-      entry.questionLine = expanded(at(j));
+      entry.questionLine = expanded(at(j), number(j));
       if (at(j + 1) != kSeparatorLine.bytes())
         return damaged("no separator line after its question");
       if (at(j + 2) != kResponseLabel.bytes()) return damaged("no \"RESPONSE -->\" line");
@@ -482,7 +509,7 @@ class Reader {
       // The typed lines stand one after another in the file, with their line ends between.
       textEnd = lines_.end(k);
     }
-    entry.text = expanded(lines_.bytes(textBegin, textEnd));
+    entry.text = expanded(lines_.bytes(textBegin, textEnd), entry.line);
     result_.entries.push_back(std::move(entry));
     return true;
   }
@@ -513,6 +540,8 @@ class Reader {
   std::optional<bool> firstHeaderInMaster_;
   int masterSigns_ = 0;
   int sendSigns_ = 0;
+  std::size_t nuls_ = 0;
+  std::size_t firstNul_ = 0;
   int zoneClosings_ = 0;
 };
 

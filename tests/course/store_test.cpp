@@ -94,6 +94,21 @@ TEST_P(EitherStore, TheWalkThroughGivesTheSameBytes) {
   EXPECT_TRUE(seen[0].starts_with("0\ncollected 7 record files")) << seen[0];
 }
 
+TEST_P(EitherStore, ANulInADamagedFileIsToldAndKeptAsAReplacementCharacter) {
+  std::string bytes = classFiles.bytes("send_1207Ann_Lee.txt");
+  bytes.replace(bytes.find("It stretched"), 3, std::string("It\0", 3));
+  writeFile(at("send_1207Ann_Lee.txt"), bytes);
+  const std::string db = newRecord("nul");
+  const testing::ProgramRun collected = run({"collect", "--db", db, "send_1207Ann_Lee.txt"});
+  EXPECT_EQ(collected.status, 0) << collected.err;
+  EXPECT_NE(collected.err.find("send_1207Ann_Lee.txt:7: warning: 1 NUL character(s)"),
+            std::string::npos)
+      << collected.err;
+  const testing::ProgramRun exported = run({"export", "--csv", "long", "--db", db});
+  EXPECT_NE(exported.out.find(",\"It\xEF\xBF\xBDstretched about 1.2 cm"), std::string::npos)
+      << exported.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, EitherStore, ::testing::Values(Store::sqlite, Store::postgres),
                          [](const auto& store) {
                            return store.param == Store::sqlite ? "SQLite" : "PostgreSQL";
