@@ -206,6 +206,186 @@ std::string nowUtc() {
   return text;
 }
 
+// A value as COPY's text format writes it.
+void appendCopyValue(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+class CopyRow {
+ public:
+  explicit CopyRow(std::string& out) : out_(out) {}
+  ~CopyRow() { out_ += '\n'; }
+  CopyRow& text(std::string_view value) {
+    separate();
+    appendCopyValue(out_, value);
+    return *this;
+  }
+  CopyRow& maybe(const std::optional<std::string_view>& value) {
+    return value ? text(*value) : null();
+  }
+  CopyRow& maybe(const std::optional<std::string>& value) { return value ? text(*value) : null(); }
+  CopyRow& bytes(std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    separate();
+    out_ += "\\\\x";
+    for (const char c : value) {
+      out_ += kHex[static_cast<unsigned char>(c) >> 4];
+      out_ += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    return *this;
+  }
+  CopyRow& number(std::int64_t value) { return text(std::to_string(value)); }
+  CopyRow& number(const std::optional<double>& value) {
+    if (!value) return null();
+    char formatted[32];
+    std::snprintf(formatted, sizeof formatted, "%.17g", *value);
+    return text(formatted);
+  }
+  CopyRow& null() {
+    separate();
+    out_ += "\\N";
+    return *this;
+  }
+
+ private:
+  void separate() {
+    if (!first_) out_ += '\t';
+    first_ = false;
+  }
+  std::string& out_;
+  bool first_ = true;
+};
+
+// PostgreSQL takes rows fastest in bulk, where one at a time costs a trip to the server each: a
+// collect's rows are staged in temporary tables with COPY and moved into the record a batch at a
+// time by a few statements that do what storing them one at a time does (the first copy of a
+// block kept, its missing fields completed by later copies, the master file's copy preferred).
+class StagedRows {
+ public:
+  explicit StagedRows(Database& db) : db_(db) {
+    const std::string text = db.textType();
+    db.exec(("CREATE TEMP TABLE IF NOT EXISTS staged_files (content BYTEA, path " + text +
+             ", kind " + text + ", collected " + text +
+             ", seq BIGINT); CREATE TEMP TABLE IF NOT EXISTS staged_entries (identity BYTEA, "
+             "name " +
+             text + ", initials " + text + ", assignment " + text +
+             ", question_number DOUBLE PRECISION, question_text " + text + ", kind " + text +
+             ", date " + text + ", time " + text + ", text " + text +
+             ", content BYTEA, line BIGINT, marked_question BIGINT, from_master BOOLEAN, run " +
+             text + ", seq BIGINT)")
+                .c_str());
+  }
+
+  void addFile(std::string_view content, std::string_view path, const char* kind,
+               std::string_view collected) {
+    CopyRow(files_).bytes(content).text(path).text(kind).text(collected).number(++seq_);
+  }
+  template <typename Row>
+  void addEntry(const Row& row, std::string_view content, std::size_t line, bool fromMaster,
+                const std::optional<std::string_view>& run) {
+    CopyRow copy(entries_);
+    copy.bytes(row.identity).text(row.name).maybe(row.initials).maybe(row.assignment);
+    copy.number(row.questionNumber).text(row.questionText).text(row.kind).maybe(row.date);
+    copy.text(row.time).text(row.text).bytes(content).number(static_cast<std::int64_t>(line));
+    if (row.markedQuestion) {
+      copy.number(static_cast<std::int64_t>(*row.markedQuestion));
+    } else {
+      copy.null();
+    }
+    copy.text(fromMaster ? "t" : "f").maybe(run).number(++seq_);
+    ++staged_;
+  }
+  bool full() const { return files_.size() + entries_.size() >= kBatchBytes; }
+  bool empty() const { return staged_ == 0 && files_.empty(); }
+
+  struct Stored {
+    std::size_t responses = 0;
+    std::size_t notes = 0;
+    std::size_t known = 0;
+  };
+  Stored flush() {
+    Stored stored;
+    if (empty()) return stored;
+    db_.connection().copyIn("COPY staged_files FROM STDIN", files_);
+    db_.connection().copyIn("COPY staged_entries FROM STDIN", entries_);
+    db_.exec(
+        "INSERT INTO files (content, path, kind, collected) SELECT DISTINCT ON (content) content, "
+        "path, kind, collected FROM staged_files ORDER BY content, seq "
+        "ON CONFLICT (content) DO NOTHING");
+    {
+      Statement inserted(
+          db_,
+          "WITH added AS (INSERT INTO entries (identity, name, initials, assignment, "
+          "question_number, question_text, kind, date, time, text, file_id, line, "
+          "marked_question) SELECT DISTINCT ON (s.identity) s.identity, s.name, s.initials, "
+          "s.assignment, s.question_number, s.question_text, s.kind, s.date, s.time, s.text, "
+          "f.id, s.line, s.marked_question FROM staged_entries s JOIN files f ON f.content = "
+          "s.content ORDER BY s.identity, s.seq ON CONFLICT (identity) DO NOTHING RETURNING kind) "
+          "SELECT kind, count(*) FROM added GROUP BY kind");
+      std::size_t added = 0;
+      while (inserted.step()) {
+        const auto count = static_cast<std::size_t>(inserted.integer(1));
+        (inserted.text(0) == "note" ? stored.notes : stored.responses) += count;
+        added += count;
+      }
+      stored.known = staged_ - added;
+    }
+    // What later copies know that the first did not.
+    db_.exec(
+        "UPDATE entries e SET initials = coalesce(e.initials, s.initials), assignment = "
+        "coalesce(e.assignment, s.assignment), question_number = coalesce(e.question_number, "
+        "s.question_number) FROM (SELECT identity, (array_agg(initials ORDER BY seq) FILTER "
+        "(WHERE initials IS NOT NULL))[1] AS initials, (array_agg(assignment ORDER BY seq) "
+        "FILTER (WHERE assignment IS NOT NULL))[1] AS assignment, (array_agg(question_number "
+        "ORDER BY seq) FILTER (WHERE question_number IS NOT NULL))[1] AS question_number FROM "
+        "staged_entries GROUP BY identity) s WHERE e.identity = s.identity AND ((e.initials IS "
+        "NULL AND s.initials IS NOT NULL) OR (e.assignment IS NULL AND s.assignment IS NOT NULL) "
+        "OR (e.question_number IS NULL AND s.question_number IS NOT NULL))");
+    // The copies of a block can differ in the second of its time (each file reads the clock);
+    // the master file's copy is the one kept, whichever came first.
+    db_.exec(
+        "UPDATE entries e SET date = m.date, time = m.time, file_id = f.id, line = m.line FROM "
+        "(SELECT DISTINCT ON (identity) identity, date, time, content, line FROM staged_entries "
+        "WHERE from_master ORDER BY identity, seq) m JOIN files f ON f.content = m.content "
+        "WHERE e.identity = m.identity AND e.file_id IN (SELECT id FROM files WHERE kind <> "
+        "'master')");
+    db_.exec(
+        "INSERT INTO copies (entry_id, file_id, line, run) SELECT e.id, f.id, s.line, s.run FROM "
+        "staged_entries s JOIN entries e ON e.identity = s.identity JOIN files f ON f.content = "
+        "s.content ON CONFLICT DO NOTHING");
+    db_.exec("TRUNCATE staged_files, staged_entries");
+    files_.clear();
+    entries_.clear();
+    staged_ = 0;
+    return stored;
+  }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 32 << 20;
+  Database& db_;
+  std::string files_;
+  std::string entries_;
+  std::size_t staged_ = 0;
+  std::int64_t seq_ = 0;
+};
+
 class Collector {
  public:
   Collector(Database& db, Diagnostics& diagnostics)
@@ -234,6 +414,7 @@ class Collector {
                         "WHERE identity = ?1 AND file_id IN "
                         "(SELECT id FROM files WHERE kind <> 'master')"),
         collected_(nowUtc()) {
+    if (db.isPostgres()) staged_.emplace(db);
     Statement names(db, "SELECT DISTINCT name FROM entries WHERE assignment IS NOT NULL");
     while (names.step()) learnName(names.text(0));
   }
@@ -247,17 +428,21 @@ class Collector {
   void store(const CollectedFile& file) {
     const RecordKind kind = *file.parsed.kind;
     ++filesByKind_[kind];
-    insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
-    insertFile_.bind(4, collected_);
     std::int64_t fileId = 0;
-    const bool inserted = insertFile_.step();
-    if (inserted) fileId = insertFile_.integer(0);
-    insertFile_.reset();
-    if (!inserted) {
-      findFile_.bindBlob(1, file.content);
-      findFile_.step();
-      fileId = findFile_.integer(0);
-      findFile_.reset();
+    if (staged_) {
+      staged_->addFile(file.content, file.path, kindName(kind), collected_);
+    } else {
+      insertFile_.bindBlob(1, file.content).bind(2, file.path).bind(3, kindName(kind));
+      insertFile_.bind(4, collected_);
+      const bool inserted = insertFile_.step();
+      if (inserted) fileId = insertFile_.integer(0);
+      insertFile_.reset();
+      if (!inserted) {
+        findFile_.bindBlob(1, file.content);
+        findFile_.step();
+        fileId = findFile_.integer(0);
+        findFile_.reset();
+      }
     }
     std::vector<std::string> runKeys;
 
@@ -274,6 +459,7 @@ class Collector {
     std::size_t responsesWithoutRun = 0;
     std::size_t onlyHere = 0;
     std::size_t firstOnlyHere = 0;
+    std::vector<std::pair<std::string, std::size_t>> runless;  // identity, line
 
     for (const RecordEntry& entry : file.parsed.entries) {
       const RunHeader* run = entry.run >= 0 ? &file.parsed.runs[entry.run] : nullptr;
@@ -317,28 +503,41 @@ class Collector {
       const auto end = std::to_chars(counted + sameWords.size(), std::end(counted), occurrence).ptr;
       row.identity = hash128(std::string_view(counted, static_cast<std::size_t>(end - counted)));
 
-      const std::int64_t entryId = storeRow(row, fileId, entry.line, kind == RecordKind::master);
-      insertCopy_.bind(1, entryId).bind(2, fileId).bind(3, static_cast<std::int64_t>(entry.line));
+      std::optional<std::string_view> runKey;
       if (run != nullptr) {
         if (runKeys.empty()) runKeys.resize(file.parsed.runs.size());
-        std::string& runKey = runKeys[static_cast<std::size_t>(entry.run)];
-        if (runKey.empty()) {
-          runKey = std::string(row.name) + '\x1f' + run->assignment + '\x1f' +
-                   isoDate(run->date).value_or("") + '\x1f' + run->time;
-          touchedRuns_.insert(runKey);
+        std::string& key = runKeys[static_cast<std::size_t>(entry.run)];
+        if (key.empty()) {
+          key = std::string(row.name) + '\x1f' + run->assignment + '\x1f' +
+                isoDate(run->date).value_or("") + '\x1f' + run->time;
+          touchedRuns_.insert(key);
         }
-        insertCopy_.bind(4, runKey);
+        runKey = key;
       }
-      insertCopy_.step();
-      insertCopy_.reset();
+      noteRow(row);
+      if (staged_) {
+        staged_->addEntry(row, file.content, entry.line, kind == RecordKind::master, runKey);
+      } else {
+        const std::int64_t entryId = storeRow(row, fileId, entry.line, kind == RecordKind::master);
+        insertCopy_.bind(1, entryId).bind(2, fileId);
+        insertCopy_.bind(3, static_cast<std::int64_t>(entry.line)).bind(4, runKey);
+        insertCopy_.step();
+        insertCopy_.reset();
+      }
       if (run == nullptr) {
         if (entry.kind == EntryKind::response) {
           ++responsesWithoutRun;
-        } else if (!hasRun(row.identity) && onlyHere++ == 0) {
-          firstOnlyHere = entry.line;
+        } else {
+          runless.emplace_back(row.identity, entry.line);
         }
       }
     }
+    // Whether a note of this file is known from a file with run headers too.
+    if (!runless.empty()) flush();
+    for (const auto& [identity, line] : runless) {
+      if (!hasRun(identity) && onlyHere++ == 0) firstOnlyHere = line;
+    }
+    if (staged_ && staged_->full()) flush();
     if (responsesWithoutRun > 0) {
       diagnostics_.warning(file.path, file.parsed.entries.front().line,
                            std::to_string(responsesWithoutRun) +
@@ -359,6 +558,15 @@ class Collector {
   const std::set<std::string>& assignments() const { return assignments_; }
   // The students whose blocks were stored.
   const std::set<std::string>& students() const { return students_; }
+
+  // Moves what is staged into the course record.
+  void flush() {
+    if (!staged_) return;
+    const StagedRows::Stored stored = staged_->flush();
+    newResponses_ += stored.responses;
+    newNotes_ += stored.notes;
+    known_ += stored.known;
+  }
 
   std::size_t newResponses() const { return newResponses_; }
   std::size_t newNotes() const { return newNotes_; }
@@ -457,13 +665,16 @@ class Collector {
     }
   }
 
-  // Returns the stored block's id.
-  std::int64_t storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
+  void noteRow(const Row& row) {
     if (row.assignment) assignments_.emplace(*row.assignment);
     if (lastStudent_ != row.name) {
       lastStudent_ = row.name;
       students_.emplace(row.name);
     }
+  }
+
+  // Returns the stored block's id.
+  std::int64_t storeRow(const Row& row, std::int64_t fileId, std::size_t line, bool fromMaster) {
     insertEntry_.bindBlob(1, row.identity).bind(2, row.name).bind(3, row.initials);
     insertEntry_.bind(4, row.assignment).bind(5, row.questionNumber).bind(6, row.questionText);
     insertEntry_.bind(7, std::string_view(row.kind)).bind(8, row.date).bind(9, row.time);
@@ -519,6 +730,7 @@ class Collector {
   Statement completeEntry_;
   Statement entryHasRun_;
   Statement takeMasterCopy_;
+  std::optional<StagedRows> staged_;
   IdentityKey key_;
   std::string collected_;
   std::map<std::string, std::string> namesBySpelling_;
@@ -762,6 +974,7 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     };
     readSources(request.paths, request.database, request.limits, diagnostics, progress, read);
     notesFiles.forEach(store);
+    collector.flush();
 
     storeBanks(db, collector.assignments(), BankSource(request.bank, request.bankFolders),
                diagnostics);

@@ -96,38 +96,56 @@ void compareRun(const std::string& run, const std::vector<CopyFile>& files,
 
 void forEachDisagreement(Database& db, const std::optional<std::set<std::string>>& runs,
                          const std::function<void(const Disagreement&)>& each) {
-  Statement copies(db,
-                   "SELECT f.id, f.path, f.kind, c.entry_id, c.line, e.question_text, e.kind "
-                   "FROM copies c JOIN files f ON f.id = c.file_id "
-                   "JOIN entries e ON e.id = c.entry_id "
-                   "WHERE c.run = ?1 AND f.kind IN ('master', 'send') ORDER BY f.id, c.line");
-  const auto compare = [&](const std::string& run) {
-    std::vector<CopyFile> files;
-    std::int64_t current = -1;
-    copies.bind(1, run);
-    while (copies.step()) {
-      if (copies.integer(0) != current) {
-        current = copies.integer(0);
-        files.push_back({copies.text(1), copies.text(2) == "master", {}, {}});
-      }
-      files.back().copies.push_back(
-          {copies.integer(3), copies.text(5), copies.text(6), copies.integer(4)});
-      files.back().entries.insert(copies.integer(3));
-    }
-    copies.reset();
-    compareRun(run, files, each);
-  };
+  std::string onlyThese;
   if (runs) {
-    for (const std::string& run : *runs) compare(run);
-    return;
+    db.exec(
+        (std::string("CREATE TEMP TABLE IF NOT EXISTS runs_to_compare (run ") + db.textType() + ")")
+            .c_str());
+    db.exec("DELETE FROM runs_to_compare");
+    Statement add(db, "INSERT INTO runs_to_compare (run) VALUES (?1)");
+    for (const std::string& run : *runs) {
+      add.bind(1, run);
+      add.step();
+      add.reset();
+    }
+    onlyThese = " AND c.run IN (SELECT run FROM runs_to_compare)";
   }
-  // The runs that both a master and a send file hold.
-  Statement shared(db,
-                   "SELECT c.run FROM copies c JOIN files f ON f.id = c.file_id "
-                   "WHERE c.run IS NOT NULL AND f.kind IN ('master', 'send') "
-                   "GROUP BY c.run HAVING count(DISTINCT f.kind) = 2 ORDER BY c.run",
+  // The copies of every run that both a master and a send file hold, run after run, read as one
+  // stream.
+  Statement copies(db,
+                   ("WITH shared AS (SELECT c.run FROM copies c JOIN files f ON f.id = c.file_id "
+                    "WHERE c.run IS NOT NULL AND f.kind IN ('master', 'send')" +
+                    onlyThese +
+                    " GROUP BY c.run HAVING count(DISTINCT f.kind) = 2) "
+                    "SELECT c.run, f.id, f.path, f.kind, c.entry_id, c.line, e.question_text, "
+                    "e.kind FROM copies c JOIN shared s ON s.run = c.run "
+                    "JOIN files f ON f.id = c.file_id JOIN entries e ON e.id = c.entry_id "
+                    "WHERE f.kind IN ('master', 'send') ORDER BY c.run, f.id, c.line")
+                       .c_str(),
                    Statement::Rows::many);
-  while (shared.step()) compare(shared.text(0));
+  std::string run;
+  std::vector<CopyFile> files;
+  std::int64_t currentFile = -1;
+  const auto compare = [&] {
+    if (!files.empty()) compareRun(run, files, each);
+    files.clear();
+    currentFile = -1;
+  };
+  while (copies.step()) {
+    std::string next = copies.text(0);
+    if (files.empty() || next != run) {
+      compare();
+      run = std::move(next);
+    }
+    if (copies.integer(1) != currentFile) {
+      currentFile = copies.integer(1);
+      files.push_back({copies.text(2), copies.text(3) == "master", {}, {}});
+    }
+    files.back().copies.push_back(
+        {copies.integer(4), copies.text(6), copies.text(7), copies.integer(5)});
+    files.back().entries.insert(copies.integer(4));
+  }
+  compare();
 }
 
 std::string describe(const Disagreement& d) {

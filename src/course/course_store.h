@@ -190,6 +190,9 @@ class Connection {
   virtual std::int64_t schemaVersion() = 0;
   virtual void setSchemaVersion(std::int64_t version) = 0;
   virtual bool isEmpty() = 0;
+  // Rows in bulk: `copySql` a COPY ... FROM STDIN in text format, `data` its rows. Only
+  // PostgreSQL has it.
+  virtual void copyIn(const std::string& copySql, std::string_view data) = 0;
 };
 
 class Statement;

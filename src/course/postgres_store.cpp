@@ -143,6 +143,9 @@ class PgConnection : public Connection {
       throw StoreError(name_ + ": cannot connect: " + why);
     }
     if (PQsetClientEncoding(connection_, "UTF8") != 0) fail("cannot use UTF-8");
+    // The server's notices would break the problem lines in two; a failure is told as an error.
+    PQsetNoticeProcessor(
+        connection_, [](void*, const char*) {}, nullptr);
     exec("SET client_min_messages = warning");
   }
   ~PgConnection() override {
@@ -195,6 +198,25 @@ class PgConnection : public Connection {
                     false);
     tables.step();
     return tables.integer(0) == 0;
+  }
+
+  void copyIn(const std::string& copySql, std::string_view data) override {
+    PGresult* started = PQexec(connection_, copySql.c_str());
+    if (PQresultStatus(started) != PGRES_COPY_IN) check(started);
+    PQclear(started);
+    constexpr std::size_t kPiece = 1 << 20;
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < data.size(); at += kPiece) {
+      const std::string_view piece = data.substr(at, kPiece);
+      sent = PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) == 1;
+    }
+    if (PQputCopyEnd(connection_, sent ? nullptr : "the rows could not be sent") != 1) {
+      fail("cannot send rows");
+    }
+    for (PGresult* result; (result = PQgetResult(connection_)) != nullptr;) {
+      check(result);
+      PQclear(result);
+    }
   }
 
   // A cursor lives in a transaction: one is begun for it when none is open.

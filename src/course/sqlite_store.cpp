@@ -104,6 +104,10 @@ class SqliteConnection : public Connection {
     return tables.integer(0) == 0;
   }
 
+  void copyIn(const std::string&, std::string_view) override {
+    throw StoreError(path_ + ": SQLite takes no COPY");
+  }
+
   sqlite3* handle() const { return db_; }
   [[noreturn]] void fail(const std::string& what) const {
     throw StoreError(path_ + ": " + what + ": " + sqlite3_errmsg(db_));

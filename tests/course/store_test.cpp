@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "course/class_files.h"
+#include "course/collect.h"
 #include "course/course_program.h"
 #include "course/postgres_server.h"
 #include "course/postgres_store.h"
@@ -197,18 +200,27 @@ TEST_F(PostgresRecord, AKilledCollectLeavesNothingHalfAddedAndARerunCompletesIt)
   const std::string db = server->createDatabase("killed_collect");
   ASSERT_EQ(run({"collect", "--db", db, classFiles.path("send_1207Bo_Chen.txt")}).status, 0);
   const std::string before = exported(db);
-  const pid_t collect = startProgram(dir_.string(), {"collect", "--db", db, folder}, "killed");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ::kill(collect, SIGKILL);
-  exitStatusOf(collect);
+  const auto collectUntil = [&](std::size_t files, const std::function<void()>& then) {
+    std::ostringstream out, err;
+    CollectRequest request{db, std::nullopt, {folder}, false, [&](std::size_t stored) {
+                             if (stored == files) then();
+                           }};
+    const int status = collect(request, out, err);
+    return std::pair{status, err.str()};
+  };
+
+  // Killed half way, in a process of its own.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    collectUntil(700, [] { ::raise(SIGKILL); });
+    ::_exit(0);
+  }
+  EXPECT_EQ(exitStatusOf(child), 128 + SIGKILL);
   EXPECT_EQ(exported(db), before);
 
-  // The server stopped in the middle: one clear line, status 1, nothing half added.
-  const pid_t stopped = startProgram(dir_.string(), {"collect", "--db", db, folder}, "stopped");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  server->stop();
-  EXPECT_EQ(exitStatusOf(stopped), 1);
-  const std::string err = contentOf(at("stopped.err"));
+  // The server stopped half way: one clear line, status 1, nothing half added.
+  const auto [status, err] = collectUntil(700, [] { server->stop(); });
+  EXPECT_EQ(status, 1);
   EXPECT_NE(err.find(server->uri("killed_collect") + ": error: "), std::string::npos) << err;
   EXPECT_NE(err.find("nothing was added to the course record"), std::string::npos) << err;
   server->start();
