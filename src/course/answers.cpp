@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "formats/bank_lines.h"
 #include "runtime/text.h"
@@ -248,6 +249,40 @@ void CourseView::forEachAnswerOf(const StudentView& student,
   byStudent_.bind(1, student.name).bind(2, student.initials).bind(3, assignment);
   while (byStudent_.step()) each(answerFrom(byStudent_));
   byStudent_.reset();
+}
+
+void CourseView::forEachStudentOf(
+    const std::string& assignment,
+    const std::function<void(const StudentView&, const std::vector<Answer>&)>& each) {
+  const std::vector<StudentView> students = this->students(assignment);
+  // In the students' order: both stores sort these texts byte by byte, as std::string does.
+  Statement query(db_,
+                  sql(kEntriesWithKeys,
+                      "WHERE e.assignment = ?1 ORDER BY e.name, "
+                      "coalesce(e.initials, ''), e.date, e.time, " +
+                          kMasterLast)
+                      .c_str(),
+                  Statement::Rows::many);
+  query.bind(1, assignment);
+  std::optional<Answer> next;
+  const auto advance = [&] {
+    next.reset();
+    if (query.step()) next = answerFrom(query);
+  };
+  advance();
+  std::vector<Answer> answers;
+  for (const StudentView& student : students) {
+    answers.clear();
+    while (next &&
+           std::tie(next->name, next->initials) < std::tie(student.name, student.initials)) {
+      advance();  // a student the list does not hold: none, since it is made of these rows
+    }
+    while (next && next->name == student.name && next->initials == student.initials) {
+      answers.push_back(std::move(*next));
+      advance();
+    }
+    each(student, answers);
+  }
 }
 
 void CourseView::forEachResponseCount(

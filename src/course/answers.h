@@ -87,6 +87,11 @@ class CourseView {
   // One student's blocks, of one assignment or all, ordered by date and time.
   void forEachAnswerOf(const StudentView& student, const std::optional<std::string>& assignment,
                        const std::function<void(const Answer&)>& each);
+  // Each student of the assignment (as students() lists them) with their blocks of it, oldest
+  // first; none for one who handed in nothing. Read as one stream, a student at a time.
+  void forEachStudentOf(
+      const std::string& assignment,
+      const std::function<void(const StudentView&, const std::vector<Answer>&)>& each);
   // How many responses each student gave to each question of the assignment.
   void forEachResponseCount(
       const std::string& assignment,

@@ -88,19 +88,20 @@ void wideCsv(CourseView& view, const AssignmentView* assignment, const ExportReq
   for (const QuestionView& question : assignment->questions) texts.push_back(question.shown);
   appendCsvRecord(out.buffer(), texts, request.formulas);
 
-  for (const StudentView& student : view.students(assignment->assignment)) {
-    std::vector<std::string> row = {student.name, student.initials, assignment->assignment};
-    if (view.hasRoster()) row.push_back(rosterStatus(view, student));
-    std::vector<std::string> latest(assignment->questions.size());
-    // Oldest first, so a later response replaces an earlier one.
-    view.forEachAnswerOf(student, assignment->assignment, [&](const Answer& a) {
-      if (a.kind == "response") latest[a.question] = a.text;
-    });
-    row.insert(row.end(), std::make_move_iterator(latest.begin()),
-               std::make_move_iterator(latest.end()));
-    appendCsvRecord(out.buffer(), row, request.formulas);
-    out.flushIfFull();
-  }
+  view.forEachStudentOf(
+      assignment->assignment, [&](const StudentView& student, const std::vector<Answer>& answers) {
+        std::vector<std::string> row = {student.name, student.initials, assignment->assignment};
+        if (view.hasRoster()) row.push_back(rosterStatus(view, student));
+        std::vector<std::string> latest(assignment->questions.size());
+        // Oldest first, so a later response replaces an earlier one.
+        for (const Answer& a : answers) {
+          if (a.kind == "response") latest[a.question] = a.text;
+        }
+        row.insert(row.end(), std::make_move_iterator(latest.begin()),
+                   std::make_move_iterator(latest.end()));
+        appendCsvRecord(out.buffer(), row, request.formulas);
+        out.flushIfFull();
+      });
 }
 
 void statusCsv(CourseView& view, const ExportRequest& request, CheckedOutput& out) {
@@ -111,11 +112,12 @@ void statusCsv(CourseView& view, const ExportRequest& request, CheckedOutput& ou
   for (const AssignmentView& assignment : view.assignments()) {
     if (assignment.assignment.empty()) continue;
     if (request.assignment && assignment.assignment != *request.assignment) continue;
-    for (const StudentView& student : view.students(assignment.assignment)) {
+    view.forEachStudentOf(assignment.assignment, [&](const StudentView& student,
+                                                     const std::vector<Answer>& answers) {
       std::vector<std::size_t> responses(assignment.questions.size());
-      view.forEachAnswerOf(student, assignment.assignment, [&](const Answer& a) {
+      for (const Answer& a : answers) {
         if (a.kind == "response") ++responses[a.question];
-      });
+      }
       for (std::size_t i = 0; i < assignment.questions.size(); ++i) {
         const std::size_t count = responses[i];
         std::vector<std::string> row = {
@@ -128,7 +130,7 @@ void statusCsv(CourseView& view, const ExportRequest& request, CheckedOutput& ou
         appendCsvRecord(out.buffer(), row, request.formulas);
       }
       out.flushIfFull();
-    }
+    });
   }
 }
 
