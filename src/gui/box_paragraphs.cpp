@@ -494,9 +494,15 @@ bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const R
     qsizetype word = std::max<qsizetype>(finder.toNextBoundary(), 1);
     while (word > 1 && isBlank(start[word - 1])) --word;
     const qreal room = shape.width - last.horizontalAdvance();
-    if (QFontMetricsF(shape.font).horizontalAdvance(start.first(word).toString()) > room + 1) {
-      return true;
-    }
+    const QFontMetricsF metrics(shape.font);
+    const qreal wordWidth = metrics.horizontalAdvance(start.first(word).toString());
+    if (wordWidth > room + 1) return true;
+    // As plainly, a word that fits with a blank and a few pixels to spare joins the row, whether
+    // or not the row's one trailing blank counts in its advance; after a row moved down, the
+    // next one most often has room so.
+    const bool oneBlank = beforeText.back() == u' ' &&
+                          (beforeText.size() < 2 || !isBlank(beforeText[beforeText.size() - 2]));
+    if (oneBlank && wordWidth + metrics.horizontalAdvance(u' ') + 3 < room) return false;
   }
   QString joined = beforeText.sliced(last.textStart());
   joined += QStringView(afterText).first(std::min<qsizetype>(afterText.size(), lastRow + 64));
