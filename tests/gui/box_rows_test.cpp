@@ -137,6 +137,11 @@ TEST_F(BoxRowsTest, RowsAfterEditsAreThoseOfAPlainBox) {
          at(edit, 0);
          test.typeText(edit, QStringLiteral("Report: "));
        }},
+      {"a word typed wider than a row at the start of a report", report,
+       [&](BoxRowsTest& test, BoxEdit& edit) {
+         at(edit, 0);
+         test.typeText(edit, QString(90, u'x'));
+       }},
       {"typed in the middle of a report", report,
        [&](BoxRowsTest& test, BoxEdit& edit) {
          at(edit, middle(edit));
