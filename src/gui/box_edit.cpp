@@ -21,19 +21,6 @@ namespace {
 // The first character past the Latin letters (U+0000 to U+024F).
 constexpr char16_t kPastLatinLetters = 0x0250;
 
-// Widens the span from `from` to `to` (none while from < 0) by an edit at `at` that removed
-// `removed` characters and added `added`, positions as the document is after the edit.
-void widenBy(int& from, int& to, int at, int removed, int added) {
-  if (from < 0) {
-    from = at;
-    to = at + added;
-    return;
-  }
-  const int movedTo = to >= at + removed ? to + added - removed : at + added;
-  from = std::min(from, at);
-  to = std::max(movedTo, at + added);
-}
-
 // Whether a key types its text as any printable key does, with no shortcut.
 bool typesText(const QKeyEvent& event) {
   const QString text = event.text();

@@ -352,6 +352,17 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
   cursor.endEditBlock();
 }
 
+void widenBy(int& from, int& to, int at, int removed, int added) {
+  if (from < 0) {
+    from = at;
+    to = at + added;
+    return;
+  }
+  const int movedTo = to >= at + removed ? to + added - removed : at + added;
+  from = std::min(from, at);
+  to = std::max(movedTo, at + added);
+}
+
 bool isLongerThanAParagraph(const QTextBlock& block) {
   return block.length() - 1 > kLongestEditedParagraph;
 }
