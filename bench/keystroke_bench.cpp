@@ -1,10 +1,14 @@
 // A keystroke in a box holding one paragraph of megabytes, typed or pasted, at its start, middle
 // and end, beside the floor: the same keystroke in the same box of a window whose boxes are empty.
-// The target is a frame (16 ms) for the slowest of 50, and at most 3 times the floor.
+// The target is a frame (16 ms) for the slowest of 50, and at most 3 times the floor. Beside it, a
+// second floor: the same keystroke at the same character of a bare editor that holds what the box
+// shows of the line as one paragraph. A key that pushes a word to the next row moves every row
+// after it, and any text box lays out and paints those rows again.
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -79,6 +83,40 @@ void placeCursor(QPlainTextEdit& edit, Where where) {
   settle();
 }
 
+// A bare editor dressed as the box, holding the rows the box shows as one paragraph, its cursor at
+// the character where the box's is.
+class ScreenfulBox {
+ public:
+  explicit ScreenfulBox(const QPlainTextEdit& box) {
+    dressLikeQuestionBox(edit_, box);
+    edit_.show();
+    QTextCursor first = box.cursorForPosition(QPoint(0, 0));
+    first.movePosition(QTextCursor::StartOfLine);
+    const QWidget& view = *box.viewport();
+    QTextCursor last = box.cursorForPosition(QPoint(view.width() - 1, view.height() - 1));
+    last.movePosition(QTextCursor::EndOfLine);
+    QTextCursor shown = first;
+    shown.setPosition(last.position(), QTextCursor::KeepAnchor);
+    // The line has no line break of its own: every paragraph end in it is a soft break.
+    QString text = shown.selectedText();
+    const int caret = box.textCursor().position() - first.position();
+    const qsizetype breaksBefore = QStringView(text)
+                                       .first(std::clamp<qsizetype>(caret, 0, text.size()))
+                                       .count(QChar::ParagraphSeparator);
+    text.remove(QChar::ParagraphSeparator);
+    edit_.setPlainText(text);
+    QTextCursor cursor(edit_.document());
+    cursor.setPosition(
+        std::clamp(caret - static_cast<int>(breaksBefore), 0, static_cast<int>(text.size())));
+    edit_.setTextCursor(cursor);
+    settle();
+  }
+  QPlainTextEdit& edit() { return edit_; }
+
+ private:
+  QPlainTextEdit edit_;
+};
+
 void BM_KeystrokeInLongParagraph(benchmark::State& state) {
   const TextBox box = state.range(0) == 0 ? TextBox::answer : TextBox::question;
   const Made made = state.range(2) == 0 ? Made::typed : Made::pasted;
@@ -91,15 +129,20 @@ void BM_KeystrokeInLongParagraph(benchmark::State& state) {
   const std::size_t before = run.platform().boxText(box).size();
   placeCursor(edit, where);
   PaintCounter paints(*edit.viewport());
+  ScreenfulBox screenful(edit);
 
   SlowestAgainstFloor timing;
+  double plainFloor = 0;
   for (auto _ : state) {
     edit.setFocus();
     const double seconds = timedKeystroke(edit, Qt::Key_X, QStringLiteral("x"));
     empty.setFocus();
     const double floor = timedKeystroke(empty, Qt::Key_X, QStringLiteral("x"));
+    screenful.edit().setFocus();
+    plainFloor += timedKeystroke(screenful.edit(), Qt::Key_X, QStringLiteral("x"));
     timing.add(state, seconds, floor);
   }
+  state.counters["plain_floor_ms"] = plainFloor * 1e3 / static_cast<double>(state.iterations());
   if (run.troubled() || emptyRun->troubled()) state.SkipWithError("the run did not go as expected");
   if (run.platform().boxText(box).size() != before + static_cast<std::size_t>(state.iterations())) {
     state.SkipWithError("the box does not hold what was typed");

@@ -21,6 +21,15 @@ namespace {
 // The first character past the Latin letters (U+0000 to U+024F).
 constexpr char16_t kPastLatinLetters = 0x0250;
 
+// Whether a key types its text as any printable key does, with no shortcut.
+bool typesText(const QKeyEvent& event) {
+  const QString text = event.text();
+  return !text.isEmpty() &&
+         !(event.modifiers() &
+           ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
 }  // namespace
 
 BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxScrollBar(this)) {
@@ -28,6 +37,7 @@ BoxEdit::BoxEdit(QWidget* parent) : QPlainTextEdit(parent), scrollBar_(new BoxSc
   connect(document(), &QTextDocument::contentsChange, this,
           [this](int from, int removed, int added) {
             ++changes_;
+            if (repaintingChanged_) widenBy(changedFrom_, changedTo_, from, removed, added);
             noteEdit(from, removed, added);
           });
 }
@@ -40,14 +50,7 @@ void BoxEdit::noteEdit(int from, int removed, int added) {
     editedFrom_ = editedTo_ = -1;
     return;
   }
-  if (editedFrom_ < 0) {
-    editedFrom_ = from;
-    editedTo_ = from + added;
-  } else {
-    const int movedTo = editedTo_ >= from + removed ? editedTo_ + added - removed : from + added;
-    editedFrom_ = std::min(editedFrom_, from);
-    editedTo_ = std::max(movedTo, from + added);
-  }
+  widenBy(editedFrom_, editedTo_, from, removed, added);
   // Edits made other than by a key, an input method or a paste (the context menu's, a drag's)
   // are aligned before the box is painted.
   if (!alignQueued_) {
@@ -71,7 +74,7 @@ void BoxEdit::alignSoftBreaks() {
   // document's cursors, the student's caret among them, stay at their characters.
   const SoftBreaksOnly breaks;
   aligning_ = true;
-  keepSoftBreaksAtWraps(*document(), from, to, endOfView());
+  repaintingChangedRowsOnly([&] { keepSoftBreaksAtWraps(*document(), from, to, endOfView()); });
   aligning_ = false;
   viewAlignedRevision_ = document()->revision();
   viewAlignedScroll_ = verticalScrollBar()->value();
@@ -103,7 +106,7 @@ void BoxEdit::alignSoftBreaksOnView() {
   const SoftBreaksOnly breaks;
   aligning_ = true;
   if (noStepToJoin) document()->setUndoRedoEnabled(false);
-  keepSoftBreaksAtWraps(*document(), off, off, end);
+  repaintingChangedRowsOnly([&] { keepSoftBreaksAtWraps(*document(), off, off, end); });
   if (noStepToJoin) document()->setUndoRedoEnabled(true);
   aligning_ = false;
   viewAlignedRevision_ = document()->revision();
@@ -226,7 +229,71 @@ void BoxEdit::keepGlyphsOnView() {
   keptTo_ = QTextCursor(last);
 }
 
+void BoxEdit::repaintingChangedRowsOnly(const std::function<void()>& edit) {
+  // The editor repaints everything it shows after an edit that changes a paragraph's height or
+  // the number of paragraphs, though the rows above the edit stay as they were and, when the
+  // paragraphs changed hold as many rows as before, so do those below. A key that pushes a word
+  // to the next row does both, and moving the soft breaks after it does the second on every key
+  // at the start of a long line. So the layout keeps quiet meanwhile and the rows the edit
+  // changed are repainted here: from the first paragraph changed to the last, or to the bottom
+  // of the view when the rows below moved.
+  if (repaintingChanged_) {
+    edit();
+    return;
+  }
+  QAbstractTextDocumentLayout& layout = *document()->documentLayout();
+  const int linesBefore = document()->lineCount();
+  changedFrom_ = changedTo_ = -1;
+  repaintingChanged_ = true;
+  {
+    const QSignalBlocker quiet(&layout);
+    edit();
+  }
+  repaintingChanged_ = false;
+  if (changedFrom_ < 0) return;
+  const int last = std::clamp(changedTo_, 0, document()->characterCount() - 1);
+  const QTextBlock first = document()->findBlock(std::min(changedFrom_, last));
+  const QTextBlock lastChanged = document()->findBlock(last);
+  const QPointF offset = contentOffset();
+  const qreal bottom = viewport()->height();
+  const qreal top = blockBoundingGeometry(first).translated(offset).top();
+  qreal end = top;
+  bool pastView = false;
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (end > bottom) {
+      pastView = true;
+      break;
+    }
+    // Laid out for the paint that follows: it keeps the glyphs shaped for it.
+    if (QTextLayout* rows = block.layout();
+        rows != nullptr && rows->lineCount() == 0 && !rows->cacheEnabled()) {
+      rows->setCacheEnabled(true);
+    }
+    end += blockBoundingRect(block).height();
+    if (block == lastChanged) break;
+  }
+  const bool linesChanged = document()->lineCount() != linesBefore;
+  if (linesChanged) emit layout.documentSizeChanged(layout.documentSize());
+  if (first.blockNumber() < firstVisibleBlock().blockNumber() || top < 0) {
+    viewport()->update();
+    return;
+  }
+  const qreal to = pastView || linesChanged ? bottom : std::min(end, bottom);
+  viewport()->update(
+      QRectF(0, top, viewport()->width(), to - top).toAlignedRect().adjusted(0, -1, 0, 1));
+}
+
 void BoxEdit::keyPressEvent(QKeyEvent* event) {
+  // A key that types repaints the rows it changed alone, soft breaks moved after it included.
+  if (!isReadOnly() && !overwriteMode() && !textCursor().hasSelection() && typesText(*event)) {
+    repaintingChangedRowsOnly([&] { typeKey(event); });
+    ensureCursorVisible();
+    return;
+  }
+  typeKey(event);
+}
+
+void BoxEdit::typeKey(QKeyEvent* event) {
   if (!isReadOnly() && editAtSoftBreak(*event)) {
     event->accept();
     alignSoftBreaks();

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <functional>
 
 namespace labdesk {
 
@@ -28,6 +29,8 @@ class BoxEdit : public QPlainTextEdit {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // What a key does, the soft breaks it moves included.
+  void typeKey(QKeyEvent* event);
   bool editAtSoftBreak(QKeyEvent& event);
   // Types `typed` at the cursor and breaks the paragraph where the box wraps it, when the text is
   // plain and the paragraph would grow long; false, having done nothing, otherwise.
@@ -53,6 +56,8 @@ class BoxEdit : public QPlainTextEdit {
 
   // The paragraphs on view keep their glyphs (see the definition).
   void keepGlyphsOnView();
+  // Runs `edit` and repaints only the rows it changed (see the definition).
+  void repaintingChangedRowsOnly(const std::function<void()>& edit);
 
   BoxScrollBar* scrollBar_;
   // At the first and the last of the paragraphs that keep their glyphs; null while none does.
@@ -67,6 +72,11 @@ class BoxEdit : public QPlainTextEdit {
   int editedTo_ = -1;
   bool aligning_ = false;
   bool alignQueued_ = false;
+  // While repaintingChangedRowsOnly runs its edit: where the document changed, positions as it is
+  // now; none while changedFrom_ < 0.
+  bool repaintingChanged_ = false;
+  int changedFrom_ = -1;
+  int changedTo_ = -1;
   // The document's revision, the scroll bar's value and the view's width when the breaks on view
   // were last aligned.
   int viewAlignedRevision_ = -1;

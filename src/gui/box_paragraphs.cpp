@@ -352,6 +352,17 @@ void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {
   cursor.endEditBlock();
 }
 
+void widenBy(int& from, int& to, int at, int removed, int added) {
+  if (from < 0) {
+    from = at;
+    to = at + added;
+    return;
+  }
+  const int movedTo = to >= at + removed ? to + added - removed : at + added;
+  from = std::min(from, at);
+  to = std::max(movedTo, at + added);
+}
+
 bool isLongerThanAParagraph(const QTextBlock& block) {
   return block.length() - 1 > kLongestEditedParagraph;
 }
@@ -494,9 +505,15 @@ bool endsWhereItWraps(const QTextBlock& before, const QTextBlock& after, const R
     qsizetype word = std::max<qsizetype>(finder.toNextBoundary(), 1);
     while (word > 1 && isBlank(start[word - 1])) --word;
     const qreal room = shape.width - last.horizontalAdvance();
-    if (QFontMetricsF(shape.font).horizontalAdvance(start.first(word).toString()) > room + 1) {
-      return true;
-    }
+    const QFontMetricsF metrics(shape.font);
+    const qreal wordWidth = metrics.horizontalAdvance(start.first(word).toString());
+    if (wordWidth > room + 1) return true;
+    // As plainly, a word that fits with a blank and a few pixels to spare joins the row, whether
+    // or not the row's one trailing blank counts in its advance; after a row moved down, the
+    // next one most often has room so.
+    const bool oneBlank = beforeText.back() == u' ' &&
+                          (beforeText.size() < 2 || !isBlank(beforeText[beforeText.size() - 2]));
+    if (oneBlank && wordWidth + metrics.horizontalAdvance(u' ') + 3 < room) return false;
   }
   QString joined = beforeText.sliced(last.textStart());
   joined += QStringView(afterText).first(std::min<qsizetype>(afterText.size(), lastRow + 64));

@@ -59,6 +59,11 @@ bool keepSoftBreaksAtWraps(QTextDocument& document, int from, int to, int throug
 // not where the box wraps its line, -1 when there is none.
 int firstSoftBreakOffRows(const QTextBlock& first, const QTextBlock& last);
 
+// Widens the span of positions from `from` to `to` (none while from < 0) by an edit at `at` that
+// removed `removed` characters and added `added`, positions as the document is after the edit:
+// what lay after the edit moves with it, and what it removed is gone.
+void widenBy(int& from, int& to, int at, int removed, int added);
+
 // Whether an edit has made `block` longer than the box leaves an edited paragraph.
 bool isLongerThanAParagraph(const QTextBlock& block);
 

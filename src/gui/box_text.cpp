@@ -37,15 +37,7 @@ void BoxText::noteChange(int from, int removed, int added) {
   }
   editedReadBack_ = false;
   emit edited();
-  if (editedFrom_ < 0) {
-    editedFrom_ = from;
-    editedTo_ = from + added;
-    return;
-  }
-  // What lay after the edit moves with it; what it removed is gone.
-  const int movedTo = editedTo_ >= from + removed ? editedTo_ + added - removed : from + added;
-  editedFrom_ = std::min(editedFrom_, from);
-  editedTo_ = std::max(movedTo, from + added);
+  widenBy(editedFrom_, editedTo_, from, removed, added);
 }
 
 SharedText BoxText::text() const {

@@ -2,8 +2,10 @@
 // font ends it, whatever paragraphs the box keeps its text in.
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -135,6 +137,11 @@ TEST_F(BoxRowsTest, RowsAfterEditsAreThoseOfAPlainBox) {
          at(edit, 0);
          test.typeText(edit, QStringLiteral("Report: "));
        }},
+      {"a word typed wider than a row at the start of a report", report,
+       [&](BoxRowsTest& test, BoxEdit& edit) {
+         at(edit, 0);
+         test.typeText(edit, QString(90, u'x'));
+       }},
       {"typed in the middle of a report", report,
        [&](BoxRowsTest& test, BoxEdit& edit) {
          at(edit, middle(edit));
@@ -217,6 +224,54 @@ TEST_F(BoxRowsTest, RowsOfALongLineShownAreThoseOfAPlainBox) {
     EXPECT_EQ(rowsOf(edit), rowsOf(plain));
     EXPECT_EQ(edit.document()->availableUndoSteps(), 0);
     EXPECT_TRUE(platform.boxText(box) == line.toStdU16String());
+  }
+}
+
+// What the screen shows of a box's rows, as painted so far.
+QImage shownRows(const QPlainTextEdit& edit) {
+  const QWidget& view = *edit.viewport();
+  const QPoint at = view.mapTo(view.window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(view.window()->winId(), at.x(), at.y(), view.width(), view.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Keys that push words to the next row move every row after them, and only the rows a key
+// changed are painted again: after every key, what the screen shows is what the box paints afresh,
+// in a long line and in a short one that grows a row above it.
+TEST_F(BoxRowsTest, KeysLeaveNoStaleRowOnScreen) {
+  QString line;
+  for (int word = 0; line.size() < 6000; word += 7) {
+    static const char* const words[] = {"the", "band",  "stretched", "about", "1.2",   "cm",
+                                        "for", "every", "4",         "of",    "water", "depth"};
+    line += QString::fromLatin1(words[word % 12]) + u' ';
+  }
+  const QString shortAbove = line.left(250) + QStringLiteral("\r\n") + line;
+  for (const TextBox box : {TextBox::question, TextBox::answer}) {
+    BoxEdit& edit = window.textEdit(box);
+    for (const auto& [text, start] :
+         {std::pair{line, 0}, std::pair{line, 3000}, std::pair{shortAbove, 100}}) {
+      SCOPED_TRACE(std::string(box == TextBox::question ? "question box" : "answer box") +
+                   ", typed at " + std::to_string(start) + " of " + std::to_string(text.size()));
+      platform.setBoxText(box, text.toStdU16String());
+      QTextCursor cursor(edit.document());
+      cursor.setPosition(start);
+      edit.setTextCursor(cursor);
+      edit.ensureCursorVisible();
+      for (int key = 0; key < 40; ++key) {
+        edit.setFocus();
+        this->key(edit, Qt::Key_X, QStringLiteral("x"));
+        // Without the caret, which blinks.
+        edit.clearFocus();
+        QApplication::processEvents();
+        const QImage shown = shownRows(edit);
+        const QImage afresh =
+            edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_TRUE(shown == afresh) << "after key " << key;
+      }
+    }
   }
 }
 
