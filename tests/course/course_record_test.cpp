@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "course/course_program.h"
 #include "course/course_store.h"
 #include "course/csv.h"
+#include "course/shared_postgres.h"
 
 namespace labdesk::course {
 namespace {
@@ -31,7 +33,7 @@ const std::vector<std::u16string> kMarkedBank = {u"001.  Marked",
 constexpr const char* kMarkedBankFile =
     "001.  Marked\n\n`q010 Ten?\n\n`q020 Twenty?\n\nUnmarked third question.\n";
 
-class CourseRecord : public ::testing::Test, public testing::CourseProgramTest {
+class CourseRecordTest : public testing::CourseProgramTest {
  protected:
   void runDi() {
     classFiles.run(u"Di Eve", u"DE", kMarkedBank, u"12-09-2026", u"10:00:00", [&](auto& w) {
@@ -66,7 +68,27 @@ class CourseRecord : public ::testing::Test, public testing::CourseProgramTest {
   testing::ClassFiles classFiles;
 };
 
-TEST_F(CourseRecord, AnAnswerIsNumberedByItsOwnQuestionLineWhicheverCopiesAreCollected) {
+// The course record's behaviour in either store.
+class CourseRecord : public ::testing::TestWithParam<testing::Store>, public CourseRecordTest {
+ protected:
+  // The course record of this name in the store under test, made empty when first named.
+  std::string db(const std::string& name) {
+    std::string& made = records_[name];
+    if (made.empty()) {
+      made = GetParam() == testing::Store::sqlite ? name + ".sqlite"
+                                                  : testing::newPostgresDatabase(name);
+    }
+    return made;
+  }
+
+ private:
+  std::map<std::string, std::string> records_;
+};
+
+// What only the SQLite file has: its versions before the second, and its file lock.
+class SqliteRecord : public ::testing::Test, public CourseRecordTest {};
+
+TEST_P(CourseRecord, AnAnswerIsNumberedByItsOwnQuestionLineWhicheverCopiesAreCollected) {
   runDi();
   writeFile(at("bank.txt"), kMarkedBankFile);
   const std::string master = classFiles.path("masterFile_Di_Eve.txt");
@@ -75,17 +97,17 @@ TEST_F(CourseRecord, AnAnswerIsNumberedByItsOwnQuestionLineWhicheverCopiesAreCol
       {{send}}, {{master}}, {{master, send}}, {{send}, {master}}, {{master}, {send}}};
   int number = 0;
   for (const auto& steps : collects) {
-    const std::string db = "case" + std::to_string(++number) + ".sqlite";
-    SCOPED_TRACE(db);
+    const std::string record = db("case" + std::to_string(++number));
+    SCOPED_TRACE(record);
     for (const std::vector<std::string>& files : steps) {
-      std::vector<std::string> arguments = {"collect", "--db", db, "--bank", "bank.txt"};
+      std::vector<std::string> arguments = {"collect", "--db", record, "--bank", "bank.txt"};
       arguments.insert(arguments.end(), files.begin(), files.end());
       const testing::ProgramRun collected = run(arguments);
       ASSERT_EQ(collected.status, 0) << collected.err;
     }
-    const testing::ProgramRun exported = run({"export", "--csv", "long", "--db", db});
+    const testing::ProgramRun exported = run({"export", "--csv", "long", "--db", record});
     EXPECT_EQ(column(exported.out, 3), (std::vector<std::string>{"question", "10", "20", "3"}));
-    const testing::ProgramRun wide = run({"export", "--csv", "wide", "--db", db});
+    const testing::ProgramRun wide = run({"export", "--csv", "wide", "--db", record});
     EXPECT_EQ(rowsWith(wide.out, "Di Eve"),
               std::vector<std::string>{"Di Eve|DE|001|ten|twenty|three|"});
     EXPECT_TRUE(
@@ -97,12 +119,12 @@ TEST_F(CourseRecord, AnAnswerIsNumberedByItsOwnQuestionLineWhicheverCopiesAreCol
 
   // With no bank of hers installed the marked answers keep their numbers, and the other is
   // kept without one (the instructor's assignment 1 is the built-in one, which lacks it).
-  ASSERT_EQ(run({"collect", "--db", "nobank.sqlite", send}).status, 0);
-  const testing::ProgramRun exported = run({"export", "--csv", "long", "--db", "nobank.sqlite"});
+  ASSERT_EQ(run({"collect", "--db", db("nobank"), send}).status, 0);
+  const testing::ProgramRun exported = run({"export", "--csv", "long", "--db", db("nobank")});
   EXPECT_EQ(column(exported.out, 3), (std::vector<std::string>{"question", "10", "20", ""}));
 }
 
-TEST_F(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
+TEST_P(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
   runDi();
   writeFile(at("roster.csv"),
             "Name,Initials,Student ID,E-mail\r\n"
@@ -110,7 +132,7 @@ TEST_F(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
             "Ann Lee,AL,1001,ann@example.org\r\n"
             "Cy Diaz,CD,1003,cy@example.org\r\n");
   const testing::ProgramRun collected =
-      run({"collect", "--db", "course.sqlite", "--roster", "roster.csv", classFiles.folder()});
+      run({"collect", "--db", db("course"), "--roster", "roster.csv", classFiles.folder()});
   EXPECT_EQ(collected.status, 0);
   EXPECT_EQ(collected.err,
             "roster.csv:4: warning: nothing collected from Cy Diaz\n"
@@ -118,7 +140,7 @@ TEST_F(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
             "labdesk-course collect: 0 errors, 2 warnings\n");
 
   // The roster is kept: a later export shows Cy, who handed in nothing, against every question.
-  const testing::ProgramRun status = run({"export", "--csv", "status", "--db", "course.sqlite"});
+  const testing::ProgramRun status = run({"export", "--csv", "status", "--db", db("course")});
   ASSERT_EQ(status.status, 0) << status.err;
   const std::vector<std::string> cy = rowsWith(status.out, "Cy Diaz");
   // The five questions of the built-in assignment and the three of Di's bank, which its
@@ -133,11 +155,11 @@ TEST_F(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
   EXPECT_EQ(rowsWith(status.out, "Di Eve").front().substr(0, 38),
             "Di Eve|DE|001|1|missing|not on roster|");
 
-  const testing::ProgramRun wide = run({"export", "--csv", "wide", "--db", "course.sqlite"});
+  const testing::ProgramRun wide = run({"export", "--csv", "wide", "--db", db("course")});
   EXPECT_EQ(rowsWith(wide.out, "Cy Diaz"),
             std::vector<std::string>{"Cy Diaz|CD|001|handed in nothing|||||||||"});
 
-  ASSERT_EQ(run({"report", "report", "--db", "course.sqlite"}).status, 0);
+  ASSERT_EQ(run({"report", "report", "--db", db("course")}).status, 0);
   const std::string index = contentOf(at("report/index.html"));
   EXPECT_NE(index.find("3 students handed in record files; 1 on the roster handed in nothing; 1 "
                        "not on the roster."),
@@ -149,7 +171,7 @@ TEST_F(CourseRecord, TheRosterShowsWhoIsMissingAndWhoIsNotOnIt) {
             std::string::npos);
 }
 
-TEST_F(CourseRecord, AWideTableIsOfOneAssignment) {
+TEST_P(CourseRecord, AWideTableIsOfOneAssignment) {
   classFiles.run(
       u"Ann Lee", u"AL", {u"002.  Springs", u"", u"How far did it stretch?", u""}, u"12-10-2026",
       u"09:00:00",
@@ -158,15 +180,15 @@ TEST_F(CourseRecord, AWideTableIsOfOneAssignment) {
         classFiles.respond(w, u"09:01:00", u"4 cm");
       },
       u"2");
-  ASSERT_EQ(run({"collect", "--db", "course.sqlite", classFiles.folder()}).status, 0);
-  const testing::ProgramRun mixed = run({"export", "--csv", "wide", "--db", "course.sqlite"});
+  ASSERT_EQ(run({"collect", "--db", db("course"), classFiles.folder()}).status, 0);
+  const testing::ProgramRun mixed = run({"export", "--csv", "wide", "--db", db("course")});
   EXPECT_EQ(mixed.status, 2);
   EXPECT_EQ(mixed.err,
             "labdesk-course export: the course record holds assignments 001, 002; choose one "
             "with --assignment N\n");
   EXPECT_EQ(mixed.out, "");
   const testing::ProgramRun second =
-      run({"export", "--csv", "wide", "--assignment", "2", "--db", "course.sqlite"});
+      run({"export", "--csv", "wide", "--assignment", "2", "--db", db("course")});
   EXPECT_EQ(second.status, 0) << second.err;
   // No bank for assignment 2 is installed: its answers are grouped by the question's text.
   EXPECT_TRUE(
@@ -176,7 +198,7 @@ TEST_F(CourseRecord, AWideTableIsOfOneAssignment) {
   EXPECT_EQ(rowsWith(second.out, "Ann Lee"), std::vector<std::string>{"Ann Lee|AL|002|4 cm|"});
 }
 
-TEST_F(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
+TEST_P(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
   // Ann's send file of her first day, edited after the run.
   std::string edited = classFiles.bytes("send_1207Ann_Lee.txt");
   const std::size_t at12 = edited.find("1.2 cm for every");
@@ -188,7 +210,7 @@ TEST_F(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
   // The same master file sent twice.
   fs::copy_file(classFiles.path("masterFile_Ann_Lee.txt"),
                 at("hand-ins/masterFile_Ann_Lee (1).txt"));
-  const testing::ProgramRun collected = run({"collect", "--db", "course.sqlite", "hand-ins"});
+  const testing::ProgramRun collected = run({"collect", "--db", db("course"), "hand-ins"});
   EXPECT_EQ(collected.status, 0);
   EXPECT_NE(collected.err.find(
                 "hand-ins/send_1207Ann_Lee.txt:7: warning: this response to \"Plug the tube"),
@@ -207,10 +229,10 @@ TEST_F(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
       << collected.out;
 
   // Both versions are kept: with her next day's, three answers to question 1.
-  const testing::ProgramRun status = run({"export", "--csv", "status", "--db", "course.sqlite"});
+  const testing::ProgramRun status = run({"export", "--csv", "status", "--db", db("course")});
   EXPECT_NE(status.out.find("Ann Lee,AL,001,1,answered 3 times,"), std::string::npos);
 
-  ASSERT_EQ(run({"report", "report", "--db", "course.sqlite"}).status, 0);
+  ASSERT_EQ(run({"report", "report", "--db", db("course")}).status, 0);
   const std::string index = contentOf(at("report/index.html"));
   EXPECT_NE(index.find("<h2>Disagreements</h2>"), std::string::npos);
   EXPECT_NE(index.find("hand-ins/send_1207Ann_Lee.txt:7: this response to &quot;Plug the tube"),
@@ -218,7 +240,7 @@ TEST_F(CourseRecord, CopiesThatDisagreeAreToldAtCollectAndInTheReport) {
       << index;
 }
 
-TEST_F(CourseRecord, AFileReSavedAsUtf8IsToldWithItsName) {
+TEST_P(CourseRecord, AFileReSavedAsUtf8IsToldWithItsName) {
   // An editor's "save as UTF-8" of the send file: the dash (0x96 in Windows-1252) becomes three
   // bytes, and the line ends LF.
   std::string resaved = classFiles.bytes("send_1207Ann_Lee.txt");
@@ -234,18 +256,18 @@ TEST_F(CourseRecord, AFileReSavedAsUtf8IsToldWithItsName) {
   }
   writeFile(at("send_1207Ann_Lee.txt"), resaved.substr(0, firstLineEnd) + converted);
   const testing::ProgramRun collected =
-      run({"collect", "--db", "course.sqlite", "send_1207Ann_Lee.txt"});
+      run({"collect", "--db", db("course"), "send_1207Ann_Lee.txt"});
   EXPECT_NE(collected.err.find("send_1207Ann_Lee.txt:13: warning: this file was re-saved as "
                                "UTF-8 (labdesk writes Windows-1252)"),
             std::string::npos)
       << collected.err;
   // The student's own copy tells nothing of the kind.
   const testing::ProgramRun own =
-      run({"collect", "--db", "own.sqlite", classFiles.path("send_1207Ann_Lee.txt")});
+      run({"collect", "--db", db("own"), classFiles.path("send_1207Ann_Lee.txt")});
   EXPECT_EQ(own.err, "labdesk-course collect: 0 errors, 0 warnings\n");
 }
 
-TEST_F(CourseRecord, ARecordOfVersion1IsMigratedAndANewerOneRefused) {
+TEST_F(SqliteRecord, ARecordOfVersion1IsMigratedAndANewerOneRefused) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(at("old.sqlite").c_str(), &db), SQLITE_OK);
   const std::string old = std::string(kSchemaVersion1) +
@@ -279,7 +301,7 @@ TEST_F(CourseRecord, ARecordOfVersion1IsMigratedAndANewerOneRefused) {
             "labdesk-course export: 1 error, 0 warnings\n");
 }
 
-TEST_F(CourseRecord, ACollectWaitsForAnotherThatHoldsTheRecord) {
+TEST_F(SqliteRecord, ACollectWaitsForAnotherThatHoldsTheRecord) {
   ASSERT_EQ(
       run({"collect", "--db", "course.sqlite", classFiles.path("send_1207Bo_Chen.txt")}).status, 0);
   sqlite3* db = nullptr;
@@ -298,7 +320,7 @@ TEST_F(CourseRecord, ACollectWaitsForAnotherThatHoldsTheRecord) {
             "30 s\nlabdesk-course collect: 0 errors, 0 warnings\n");
 }
 
-TEST_F(CourseRecord, ABankThatIsNeitherAFileNorAFolderIsAUsageError) {
+TEST_F(SqliteRecord, ABankThatIsNeitherAFileNorAFolderIsAUsageError) {
   ASSERT_EQ(::mkfifo(at("fifo.txt").c_str(), 0600), 0);
   for (const char* bank : {"fifo.txt", "missing.txt"}) {
     for (const std::vector<std::string>& command :
@@ -315,6 +337,10 @@ TEST_F(CourseRecord, ABankThatIsNeitherAFileNorAFolderIsAUsageError) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, CourseRecord,
+                         ::testing::Values(testing::Store::sqlite, testing::Store::postgres),
+                         testing::storeName);
 
 }  // namespace
 }  // namespace labdesk::course

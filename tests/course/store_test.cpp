@@ -17,41 +17,25 @@
 #include "course/class_files.h"
 #include "course/collect.h"
 #include "course/course_program.h"
-#include "course/postgres_server.h"
 #include "course/postgres_store.h"
+#include "course/shared_postgres.h"
 
 namespace labdesk::course {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One server for every test here, stopped when they have run, whatever their outcome.
-testing::PostgresServer* server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { server = new testing::PostgresServer(); }
-  void TearDown() override {
-    delete server;
-    server = nullptr;
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
-enum class Store { sqlite, postgres };
+using testing::Store;
 
 class EitherStore : public ::testing::TestWithParam<Store>, public testing::CourseProgramTest {
  protected:
   // A new course record of the store under test.
   std::string newRecord(const std::string& name) {
     if (GetParam() == Store::sqlite) return at(name + ".sqlite");
-    return server->createDatabase(name + "_" + std::to_string(++databases_));
+    return testing::newPostgresDatabase(name);
   }
 
   testing::ClassFiles classFiles;
-
- private:
-  static inline int databases_ = 0;
 };
 
 // What the instructor sees of one class, from collect to report, with the record's own name
@@ -113,9 +97,7 @@ TEST_P(EitherStore, ANulInADamagedFileIsToldAndKeptAsAReplacementCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, EitherStore, ::testing::Values(Store::sqlite, Store::postgres),
-                         [](const auto& store) {
-                           return store.param == Store::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         testing::storeName);
 
 // labdesk-course started without waiting for it, its output in files of the folder.
 pid_t startProgram(const std::string& folder, std::vector<std::string> arguments,
@@ -176,9 +158,9 @@ class PostgresRecord : public ::testing::Test, public testing::CourseProgramTest
 TEST_F(PostgresRecord, CollectsAtOnceAllSucceedAndStoreEachBlockOnce) {
   // Four collects of overlapping classes at once, against one collect of them all.
   const std::string all = classOf("all", 60);
-  const std::string one = server->createDatabase("one_collect");
+  const std::string one = testing::sharedPostgres().createDatabase("one_collect");
   ASSERT_EQ(run({"collect", "--db", one, all}).status, 0);
-  const std::string shared = server->createDatabase("four_collects");
+  const std::string shared = testing::sharedPostgres().createDatabase("four_collects");
   std::vector<pid_t> collects;
   for (int i = 0; i < 4; ++i) {
     const std::string part = classOf("part" + std::to_string(i), 30, 1 + i * 10);
@@ -197,7 +179,7 @@ TEST_F(PostgresRecord, CollectsAtOnceAllSucceedAndStoreEachBlockOnce) {
 
 TEST_F(PostgresRecord, AKilledCollectLeavesNothingHalfAddedAndARerunCompletesIt) {
   const std::string folder = classOf("big", 1500);
-  const std::string db = server->createDatabase("killed_collect");
+  const std::string db = testing::sharedPostgres().createDatabase("killed_collect");
   ASSERT_EQ(run({"collect", "--db", db, classFiles.path("send_1207Bo_Chen.txt")}).status, 0);
   const std::string before = exported(db);
   const auto collectUntil = [&](std::size_t files, const std::function<void()>& then) {
@@ -219,11 +201,13 @@ TEST_F(PostgresRecord, AKilledCollectLeavesNothingHalfAddedAndARerunCompletesIt)
   EXPECT_EQ(exported(db), before);
 
   // The server stopped half way: one clear line, status 1, nothing half added.
-  const auto [status, err] = collectUntil(700, [] { server->stop(); });
+  const auto [status, err] = collectUntil(700, [] { testing::sharedPostgres().stop(); });
   EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find(server->uri("killed_collect") + ": error: "), std::string::npos) << err;
+  EXPECT_NE(err.find(testing::sharedPostgres().uri("killed_collect") + ": error: "),
+            std::string::npos)
+      << err;
   EXPECT_NE(err.find("nothing was added to the course record"), std::string::npos) << err;
-  server->start();
+  testing::sharedPostgres().start();
   EXPECT_EQ(exported(db), before);
 
   const testing::ProgramRun rerun = run({"collect", "--db", db, folder});
@@ -232,14 +216,14 @@ TEST_F(PostgresRecord, AKilledCollectLeavesNothingHalfAddedAndARerunCompletesIt)
 }
 
 TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
-  const std::string db = server->createDatabase("roles");
+  const std::string db = testing::sharedPostgres().createDatabase("roles");
   const testing::ProgramRun init = run({"init", "--db", db});
   ASSERT_EQ(init.status, 0) << init.err;
   EXPECT_NE(init.out.find("CREATE ROLE labdesk_reader NOLOGIN;"), std::string::npos);
   ASSERT_EQ(run({"collect", "--db", db, classFiles.folder()}).status, 0);
   // The administrator runs what init printed, and gives a grader a login.
   writeFile(at("roles.sql"), init.out + "CREATE ROLE grader LOGIN IN ROLE labdesk_reader;\n");
-  const std::string psql = "psql -q -v ON_ERROR_STOP=1 -h " + server->folder() +
+  const std::string psql = "psql -q -v ON_ERROR_STOP=1 -h " + testing::sharedPostgres().folder() +
                            " -U labdesk -d roles -f " + at("roles.sql") + " >/dev/null";
   ASSERT_EQ(std::system(psql.c_str()), 0);
   std::string grader = db;
@@ -256,7 +240,7 @@ TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
 class PostgresFaults : public ::testing::Test, public testing::CourseProgramTest {};
 
 TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
-  const std::string missing = server->uri("no_such_course");
+  const std::string missing = testing::sharedPostgres().uri("no_such_course");
   const testing::ProgramRun ran = run({"export", "--csv", "long", "--db", missing});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err.find('\n'), ran.err.find("labdesk-course export:") - 1) << ran.err;
@@ -266,7 +250,7 @@ TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
 
   // A password in the URI is used, and never shown.
   const std::string withPassword =
-      "postgresql://labdesk:secret-word@/no_such_course?host=" + server->folder();
+      "postgresql://labdesk:secret-word@/no_such_course?host=" + testing::sharedPostgres().folder();
   const testing::ProgramRun secret = run({"export", "--csv", "long", "--db", withPassword});
   EXPECT_EQ(secret.status, 1);
   EXPECT_EQ(secret.err.find("secret-word"), std::string::npos) << secret.err;
@@ -274,7 +258,7 @@ TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
       << secret.err;
 
   // An empty database is no course record to read.
-  const std::string empty = server->createDatabase("empty_course");
+  const std::string empty = testing::sharedPostgres().createDatabase("empty_course");
   const testing::ProgramRun nothing = run({"export", "--csv", "long", "--db", empty});
   EXPECT_EQ(nothing.status, 1);
   EXPECT_NE(nothing.err.find("holds no course record yet"), std::string::npos) << nothing.err;
