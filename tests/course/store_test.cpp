@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -237,7 +238,10 @@ TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
                                "error, 0 warnings\n");
 }
 
-class PostgresFaults : public ::testing::Test, public testing::CourseProgramTest {};
+class PostgresFaults : public ::testing::Test, public testing::CourseProgramTest {
+ protected:
+  testing::ClassFiles classFiles;
+};
 
 TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
   const std::string missing = testing::sharedPostgres().uri("no_such_course");
@@ -256,6 +260,29 @@ TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
   EXPECT_EQ(secret.err.find("secret-word"), std::string::npos) << secret.err;
   EXPECT_NE(secret.err.find("postgresql://labdesk@/no_such_course"), std::string::npos)
       << secret.err;
+
+  // A record of a newer labdesk-course is refused, naming both versions.
+  const std::string newer = testing::sharedPostgres().createDatabase("newer_course");
+  ASSERT_EQ(run({"init", "--db", newer}).status, 0);
+  const std::string bump = "psql -q -h " + testing::sharedPostgres().folder() +
+                           " -U labdesk -d newer_course -c 'UPDATE schema_version SET version = 3'";
+  ASSERT_EQ(std::system(bump.c_str()), 0);
+  const testing::ProgramRun refused = run({"export", "--csv", "long", "--db", newer});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is a course record of version 3; this labdesk-course reads version "
+                             "2 and older"),
+            std::string::npos)
+      << refused.err;
+
+  // No server there: one line, naming the target.
+  testing::sharedPostgres().stop();
+  const testing::ProgramRun down = run({"collect", "--db", newer, classFiles.folder()});
+  testing::sharedPostgres().start();
+  EXPECT_EQ(down.status, 1);
+  EXPECT_NE(down.err.find(newer + ": error: cannot connect: connection to server on socket"),
+            std::string::npos)
+      << down.err;
+  EXPECT_EQ(std::count(down.err.begin(), down.err.end(), '\n'), 2) << down.err;
 
   // An empty database is no course record to read.
   const std::string empty = testing::sharedPostgres().createDatabase("empty_course");
