@@ -46,22 +46,21 @@ class CourseProgramTest {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
-  // Runs labdesk-course with the arguments, standard output to `outPath` (empty: captured).
-  ProgramRun run(const std::vector<std::string>& arguments, const std::string& outPath = {}) {
-    const std::string captured = at(".out"), errors = at(".err");
-    const std::string out = outPath.empty() ? captured : outPath;
+  // Starts labdesk-course with the arguments in the folder, without waiting for it; its standard
+  // output goes to `outPath`, its standard error to `errPath`.
+  pid_t start(const std::vector<std::string>& arguments, const std::string& outPath,
+              const std::string& errPath) const {
     std::vector<std::string> argv{LABDESK_COURSE_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
-
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("cannot fork");
     if (child == 0) {
       const int in = ::open("/dev/null", O_RDONLY);
-      const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int errFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || outFd < 0 || errFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 ||
           ::dup2(errFd, 2) < 0 || ::chdir(dir_.c_str()) != 0) {
         ::_exit(127);
@@ -69,6 +68,14 @@ class CourseProgramTest {
       ::execv(pointers[0], pointers.data());
       ::_exit(127);
     }
+    return child;
+  }
+
+  // Runs labdesk-course with the arguments, standard output to `outPath` (empty: captured).
+  ProgramRun run(const std::vector<std::string>& arguments, const std::string& outPath = {}) {
+    const std::string captured = at(".out"), errors = at(".err");
+    const std::string out = outPath.empty() ? captured : outPath;
+    const pid_t child = start(arguments, out, errors);
     // A hang is a fault to report, not a test run that never ends.
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -100,29 +100,6 @@ TEST_P(EitherStore, ANulInADamagedFileIsToldAndKeptAsAReplacementCharacter) {
 INSTANTIATE_TEST_SUITE_P(Stores, EitherStore, ::testing::Values(Store::sqlite, Store::postgres),
                          testing::storeName);
 
-// labdesk-course started without waiting for it, its output in files of the folder.
-pid_t startProgram(const std::string& folder, std::vector<std::string> arguments,
-                   const std::string& name) {
-  arguments.insert(arguments.begin(), LABDESK_COURSE_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string out = folder + "/" + name + ".out", err = folder + "/" + name + ".err";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || outFd < 0 || errFd < 0 || ::dup2(in, 0) < 0 || ::dup2(outFd, 1) < 0 ||
-        ::dup2(errFd, 2) < 0 || ::chdir(folder.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
 int exitStatusOf(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -165,8 +142,9 @@ TEST_F(PostgresRecord, CollectsAtOnceAllSucceedAndStoreEachBlockOnce) {
   std::vector<pid_t> collects;
   for (int i = 0; i < 4; ++i) {
     const std::string part = classOf("part" + std::to_string(i), 30, 1 + i * 10);
-    collects.push_back(startProgram(dir_.string(), {"collect", "--db", shared, part},
-                                    "collect" + std::to_string(i)));
+    const std::string name = "collect" + std::to_string(i);
+    collects.push_back(
+        start({"collect", "--db", shared, part}, at(name + ".out"), at(name + ".err")));
   }
   for (std::size_t i = 0; i < collects.size(); ++i) {
     EXPECT_EQ(exitStatusOf(collects[i]), 0)
