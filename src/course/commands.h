@@ -12,5 +12,7 @@ int collectCommand(const QStringList& arguments);     // collect.cpp
 int exportCommand(const QStringList& arguments);      // export.cpp
 int reportCommand(const QStringList& arguments);      // report.cpp
 int initCommand(const QStringList& arguments);        // init.cpp
+int markCommand(const QStringList& arguments);        // mark.cpp
+int marksCommand(const QStringList& arguments);       // mark.cpp
 
 }  // namespace labdesk::course

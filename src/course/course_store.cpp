@@ -25,10 +25,10 @@ Database::Database(const std::string& target, Mode mode, BusyNotice busyNotice)
   if (postgres_) {
     connection_ = openPostgres(target, name_, busyNotice_);
   } else {
-    if (mode == Mode::readOnly && !std::filesystem::exists(target)) {
+    if (mode != Mode::create && !std::filesystem::exists(target)) {
       throw StoreError("no course database " + target + " (labdesk-course collect makes one)");
     }
-    connection_ = openSqlite(target, mode == Mode::create, busyNotice_);
+    connection_ = openSqlite(target, mode != Mode::readOnly, busyNotice_);
   }
   bringUpToDate(mode);
 }
@@ -45,7 +45,7 @@ void Database::bringUpToDate(Mode mode) {
   }
   if (found == 0) {
     const bool empty = connection_->isEmpty();
-    if (empty && mode == Mode::readOnly) {
+    if (empty && mode != Mode::create) {
       throw StoreError(name_ + " holds no course record yet (labdesk-course collect makes one)");
     }
     // A file of another program is left as it is, not even locked. (A PostgreSQL database is
@@ -65,16 +65,28 @@ void Database::bringUpToDate(Mode mode) {
   if (now == 0 && !connection_->isEmpty()) {
     throw StoreError(name_ + " is not a labdesk-course database");
   }
-  if (now == 0 && postgres_) {
-    exec(kPostgresSchema);
-  } else if (now == 0) {
+  if (now != kSchemaVersion) {
+    migrate(now);
+    connection_->setSchemaVersion(kSchemaVersion);
+  }
+  transaction.commit();
+}
+
+// Each version's additions in turn, from the one found (0: an empty store).
+void Database::migrate(std::int64_t from) {
+  if (postgres_) {
+    // PostgreSQL records began at version 2.
+    if (from == 0) exec(kPostgresSchema);
+    if (from <= 2) exec(kPostgresSchemaVersion3);
+    return;
+  }
+  if (from == 0) {
     exec(kSchemaVersion1);
     exec(kSchemaVersion2);
-  } else if (now == 1) {
+  } else if (from == 1) {
     migrateFromVersion1();
   }
-  if (now != kSchemaVersion) connection_->setSchemaVersion(kSchemaVersion);
-  transaction.commit();
+  if (from <= 2) exec(kSchemaVersion3);
 }
 
 void Database::migrateFromVersion1() {

@@ -25,6 +25,8 @@ constexpr CommandEntry kCommands[] = {
     {"collect", labdesk::course::collectCommand, "collect students' record files"},
     {"export", labdesk::course::exportCommand, "export the collected answers as CSV"},
     {"report", labdesk::course::reportCommand, "write an HTML report of the answers"},
+    {"mark", labdesk::course::markCommand, "give an answer its points and a comment"},
+    {"marks", labdesk::course::marksCommand, "list what is marked and what is not"},
 };
 
 void printUsage(std::FILE* out) {

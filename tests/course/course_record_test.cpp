@@ -290,14 +290,14 @@ TEST_F(SqliteRecord, ARecordOfVersion1IsMigratedAndANewerOneRefused) {
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(version, 0), kSchemaVersion);
   sqlite3_finalize(version);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
 
   const testing::ProgramRun newer = run({"export", "--csv", "long", "--db", "old.sqlite"});
   EXPECT_EQ(newer.status, 1);
   EXPECT_EQ(newer.err,
-            "old.sqlite: error: old.sqlite is a course record of version 3; this labdesk-course "
-            "reads version 2 and older: use the newer labdesk-course that wrote it\n"
+            "old.sqlite: error: old.sqlite is a course record of version 4; this labdesk-course "
+            "reads version 3 and older: use the newer labdesk-course that wrote it\n"
             "labdesk-course export: 1 error, 0 warnings\n");
 }
 

@@ -1,0 +1,77 @@
+// Marks in the course record, in either store.
+#include "course/marks.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace labdesk::course {
+namespace {
+
+std::string nowUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+}  // namespace
+
+std::string pointsText(double points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", points);
+  return text;
+}
+
+std::optional<Mark> loadMark(Database& db, const MarkKey& key) {
+  Statement query(db,
+                  "SELECT points, comment, marked_by, marked_at, version FROM marks "
+                  "WHERE assignment = ?1 AND question = ?2 AND student = ?3");
+  query.bind(1, key.assignment).bind(2, static_cast<std::int64_t>(key.question));
+  query.bind(3, key.student);
+  if (!query.step()) return std::nullopt;
+  return Mark{query.real(0), query.text(1), query.text(2), query.text(3), query.integer(4)};
+}
+
+SavedMark saveMark(Database& db, const MarkKey& key, double points, const std::string& comment,
+                   const std::string& grader, std::optional<std::int64_t> shownVersion,
+                   std::optional<double> outOf) {
+  // The writer's lock of the transaction keeps another grader out between the look and the save.
+  Transaction transaction(db);
+  const std::optional<Mark> there = loadMark(db, key);
+  const std::int64_t version = there ? there->version : 0;
+  if (shownVersion && *shownVersion != version) return {false, there.value_or(Mark{})};
+  if (outOf) setPointsPossible(db, key.assignment, key.question, *outOf);
+  const Mark mark{points, comment, grader, nowUtc(), version + 1};
+  Statement save(db,
+                 "INSERT INTO marks (assignment, question, student, points, comment, marked_by, "
+                 "marked_at, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                 "ON CONFLICT (assignment, question, student) DO UPDATE SET points = ?4, "
+                 "comment = ?5, marked_by = ?6, marked_at = ?7, version = ?8");
+  save.bind(1, key.assignment).bind(2, static_cast<std::int64_t>(key.question));
+  save.bind(3, key.student).bind(4, mark.points).bind(5, mark.comment).bind(6, mark.markedBy);
+  save.bind(7, mark.markedAt).bind(8, mark.version);
+  save.step();
+  transaction.commit();
+  return {true, mark};
+}
+
+std::optional<double> pointsPossible(Database& db, const std::string& assignment, int question) {
+  Statement query(db,
+                  "SELECT points FROM points_possible WHERE assignment = ?1 AND question IN "
+                  "(?2, 0) ORDER BY question DESC LIMIT 1");
+  query.bind(1, assignment).bind(2, static_cast<std::int64_t>(question));
+  if (!query.step()) return std::nullopt;
+  return query.real(0);
+}
+
+void setPointsPossible(Database& db, const std::string& assignment, int question, double points) {
+  Statement save(db,
+                 "INSERT INTO points_possible (assignment, question, points) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (assignment, question) DO UPDATE SET points = ?3");
+  save.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, points);
+  save.step();
+}
+
+}  // namespace labdesk::course

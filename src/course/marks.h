@@ -1,0 +1,49 @@
+// The instructors' marks: points and a comment for a student's answer to one question, each
+// with who gave it, when, and a version raised by every change, so that a grader never saves
+// over a mark someone else changed since it was shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "course/course_store.h"
+
+namespace labdesk::course {
+
+struct MarkKey {
+  std::string assignment;  // "001"
+  int question = 0;        // the question's number
+  std::string student;     // the name as the record files spell it
+};
+
+struct Mark {
+  double points = 0;
+  std::string comment;
+  std::string markedBy;
+  std::string markedAt;  // YYYY-MM-DD hh:mm:ss UTC
+  std::int64_t version = 0;
+};
+
+std::optional<Mark> loadMark(Database& db, const MarkKey& key);
+
+struct SavedMark {
+  bool saved = false;
+  Mark mark;  // the mark saved; when not saved, the one that is there (version 0: none)
+};
+
+// Saves the mark in one transaction, with the points the question is out of when given. With
+// `shownVersion` (0 for "there was none"), a mark whose version is another by now is left as it
+// is and returned unsaved.
+SavedMark saveMark(Database& db, const MarkKey& key, double points, const std::string& comment,
+                   const std::string& grader, std::optional<std::int64_t> shownVersion,
+                   std::optional<double> outOf = std::nullopt);
+
+// The points a question is out of: its own, else the assignment's default (question 0).
+std::optional<double> pointsPossible(Database& db, const std::string& assignment, int question);
+void setPointsPossible(Database& db, const std::string& assignment, int question, double points);
+
+// A number of points as the marks show it: "4", "4.5", "0.25".
+std::string pointsText(double points);
+
+}  // namespace labdesk::course

@@ -1,0 +1,123 @@
+// labdesk-course mark and marks, in either store: a mark saved at once with its grader and
+// version, another grader's change never saved over, and what is marked and what is not.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "course/class_files.h"
+#include "course/course_program.h"
+#include "course/csv.h"
+#include "course/shared_postgres.h"
+
+namespace labdesk::course {
+namespace {
+
+class Marking : public ::testing::TestWithParam<testing::Store>, public testing::CourseProgramTest {
+ protected:
+  Marking() {
+    db_ = GetParam() == testing::Store::sqlite ? "course.sqlite"
+                                               : testing::newPostgresDatabase("marks");
+    const testing::ProgramRun collected = run({"collect", "--db", db_, classFiles.folder()});
+    EXPECT_EQ(collected.status, 0) << collected.err;
+  }
+
+  testing::ProgramRun mark(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"mark", "--db", db_, "--assignment", "1"});
+    return run(arguments);
+  }
+
+  // Each row of marks as "name|question|status|points|out_of|comment|grader|version".
+  std::vector<std::string> marked() {
+    const testing::ProgramRun listed = run({"marks", "--db", db_});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> rows;
+    for (const CsvRecord& record : readCsv(listed.out)) {
+      const std::vector<std::string>& f = record.fields;
+      if (f.size() != 11 || f[4] != "marked") continue;
+      rows.push_back(f[0] + "|" + f[3] + "|" + f[4] + "|" + f[5] + "|" + f[6] + "|" + f[7] + "|" +
+                     f[8] + "|" + f[10]);
+    }
+    return rows;
+  }
+
+  testing::ClassFiles classFiles;
+  std::string db_;
+};
+
+TEST_P(Marking, AMarkIsSavedAtOnceAndAnotherGradersChangeIsNeverSavedOver) {
+  const testing::ProgramRun first =
+      mark({"--question", "1", "--student", "Ann Lee", "--points", "4", "--out-of", "5",
+            "--comment", "Show the units.", "--grader", "ann", "--if-version", "0"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "marked Ann Lee, assignment 001 question 1: 4 of 5 (version 1)\n");
+  EXPECT_EQ(marked(), std::vector<std::string>{"Ann Lee|1|marked|4|5|Show the units.|ann|1"});
+
+  // Tim saw no mark there (version 0): Ann's is kept, and he is shown it.
+  const testing::ProgramRun late = mark({"--question", "1", "--student", "Ann Lee", "--points", "5",
+                                         "--grader", "tim", "--if-version", "0"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.err.find("Ann Lee's mark for question 1 is version 1 by now: 4 points, \"Show "
+                          "the units.\", by ann at "),
+            std::string::npos)
+      << late.err;
+  EXPECT_NE(late.err.find("nothing saved (give --if-version 1 to replace it)"), std::string::npos);
+  EXPECT_EQ(marked(), std::vector<std::string>{"Ann Lee|1|marked|4|5|Show the units.|ann|1"});
+
+  // Having seen it, he replaces it; a name written as the roster writes it is the same student.
+  const testing::ProgramRun replaced = mark({"--question", "1", "--student", "lee, ann", "--points",
+                                             "4.5", "--grader", "tim", "--if-version", "1"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(marked(), std::vector<std::string>{"Ann Lee|1|marked|4.5|5||tim|2"});
+}
+
+TEST_P(Marking, TwoGradersAtOnceOneSavesAndOneIsRefused) {
+  std::vector<pid_t> graders;
+  for (const char* grader : {"ann", "tim"}) {
+    graders.push_back(
+        start({"mark", "--db", db_, "--assignment", "1", "--question", "2", "--student", "Bo Chen",
+               "--points", "3", "--grader", grader, "--if-version", "0"},
+              at(std::string(grader) + ".out"), at(std::string(grader) + ".err")));
+  }
+  std::map<int, int> statuses;
+  for (const pid_t grader : graders) {
+    int status = 0;
+    ::waitpid(grader, &status, 0);
+    ++statuses[WIFEXITED(status) ? WEXITSTATUS(status) : -1];
+  }
+  EXPECT_EQ(statuses, (std::map<int, int>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(marked().size(), 1u);
+}
+
+TEST_P(Marking, WhatTheRecordDoesNotHoldIsAUsageError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--question", "1", "--student", "Cy Diaz", "--points", "1"},
+       "no one student of assignment 001 is Cy Diaz"},
+      {{"--question", "9", "--student", "Ann Lee", "--points", "1"},
+       "assignment 001 has no question 9"},
+      {{"--question", "1", "--student", "Ann Lee", "--points", "6", "--out-of", "5"},
+       "--points 6 is more than the question is out of (5)"},
+      {{"--question", "1", "--student", "Ann Lee", "--points", "-1"},
+       "--points takes a number of 0 or more"},
+      {{"--question", "1", "--student", "Ann Lee"}, "--points is needed"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProgramRun ran = mark(c.arguments);
+    EXPECT_EQ(ran.status, 2) << c.err;
+    EXPECT_EQ(ran.err, "labdesk-course mark: " + c.err + "\n");
+  }
+  EXPECT_TRUE(marked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Marking,
+                         ::testing::Values(testing::Store::sqlite, testing::Store::postgres),
+                         testing::storeName);
+
+}  // namespace
+}  // namespace labdesk::course
