@@ -78,6 +78,7 @@ class CourseView {
   const std::vector<AssignmentView>& assignments() const { return assignments_; }
   const AssignmentView* assignment(const std::string& number) const;
   bool hasRoster() const { return !roster_.empty(); }
+  const std::vector<RosterStudent>& roster() const { return roster_; }
   // The students of one assignment (with a block in it, or on the roster), or of all of them.
   const std::vector<StudentView>& students(const std::optional<std::string>& assignment);
 

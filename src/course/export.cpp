@@ -13,6 +13,7 @@
 #include "course/commands.h"
 #include "course/csv.h"
 #include "course/diagnostics.h"
+#include "course/marks.h"
 #include "course/output.h"
 #include "formats/bank_files.h"
 #include "formats/bank_lines.h"
@@ -134,6 +135,54 @@ void statusCsv(CourseView& view, const ExportRequest& request, CheckedOutput& ou
   }
 }
 
+// One row per student of the roster (or, without one, per student who handed in), a column of
+// points per numbered question and the total, as a learning platform's grade import takes them:
+// the platform matches its students by the e-mail or student id column.
+void gradesCsv(Database& db, CourseView& view, const AssignmentView* assignment,
+               FormulaCells formulas, CheckedOutput& out) {
+  std::vector<const QuestionView*> questions;
+  std::vector<std::string> header = {"student id", "name", "e-mail"};
+  if (assignment != nullptr) {
+    for (const QuestionView& question : assignment->questions) {
+      if (!question.number) continue;
+      questions.push_back(&question);
+      header.push_back("question " + question.label());
+    }
+  }
+  header.push_back("total");
+  appendCsvRecord(out.buffer(), header);
+  if (assignment == nullptr) return;
+  const std::vector<StudentView>& students = view.students(assignment->assignment);
+  const auto row = [&](const std::string& id, const std::string& name, const std::string& email,
+                       const std::optional<std::string>& recordName) {
+    std::vector<std::string> cells = {id, name, email};
+    double total = 0;
+    for (const QuestionView* question : questions) {
+      std::optional<Mark> mark;
+      if (recordName) mark = loadMark(db, {assignment->assignment, *question->number, *recordName});
+      cells.push_back(mark ? pointsText(mark->points) : std::string());
+      if (mark) total += mark->points;
+    }
+    cells.push_back(pointsText(total));
+    appendCsvRecord(out.buffer(), cells, formulas);
+    out.flushIfFull();
+  };
+  if (!view.hasRoster()) {
+    for (const StudentView& student : students) row("", student.name, "", student.name);
+    return;
+  }
+  for (const RosterStudent& listed : view.roster()) {
+    std::optional<std::string> recordName;
+    for (const StudentView& student : students) {
+      if (student.handedIn && rosterKey(student.name) == rosterKey(listed.name)) {
+        recordName = student.name;
+        break;
+      }
+    }
+    row(listed.studentId, listed.name, listed.email, recordName);
+  }
+}
+
 }  // namespace
 
 int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) {
@@ -160,6 +209,12 @@ int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) 
       case CsvShape::status:
         statusCsv(view, request, csv);
         break;
+      case CsvShape::grades: {
+        const std::optional<const AssignmentView*> assignment = oneAssignment(view, request, err);
+        if (!assignment) return 2;
+        gradesCsv(db, view, *assignment, request.formulas, csv);
+        break;
+      }
     }
     const bool written = csv.finish();
     if (!written) diagnostics.countError();
@@ -188,11 +243,15 @@ int exportCommand(const QStringList& arguments) {
       "raw",
       "Cells as they are: no ' before a cell a spreadsheet would run as a formula (= + - @).");
   const QCommandLineOption database = databaseOption();
+  const QCommandLineOption grades(
+      "grades",
+      "Instead of --csv: the marks of one assignment, a row per roster student with its student "
+      "id and e-mail, a column per question and the total, for a learning platform's import.");
   const QCommandLineOption bank = bankOption();
-  parser.addOptions({csv, assignment, raw, bank, database});
+  parser.addOptions({csv, grades, assignment, raw, bank, database});
   if (const std::optional<int> status = parseCommandLine(
           parser, "export",
-          "labdesk-course export --csv long|wide|status [--assignment N] [--raw] "
+          "labdesk-course export --csv long|wide|status|--grades [--assignment N] [--raw] "
           "[--bank FILE|FOLDER] [--db FILE|URI]",
           "0 written, 1 the course record could not be read or the CSV could not be written, 2 "
           "wrong usage (also wide without --assignment when the record holds several).",
@@ -201,14 +260,20 @@ int exportCommand(const QStringList& arguments) {
   }
   ExportRequest request;
   const QString shape = parser.value(csv);
-  if (shape == QLatin1String("long")) {
+  if (parser.isSet(grades)) {
+    if (parser.isSet(csv)) {
+      std::cerr << "labdesk-course export: --grades or --csv, not both\n";
+      return 2;
+    }
+    request.shape = CsvShape::grades;
+  } else if (shape == QLatin1String("long")) {
     request.shape = CsvShape::long_;
   } else if (shape == QLatin1String("wide")) {
     request.shape = CsvShape::wide;
   } else if (shape == QLatin1String("status")) {
     request.shape = CsvShape::status;
   } else {
-    std::cerr << "labdesk-course export: --csv long, --csv wide or --csv status\n";
+    std::cerr << "labdesk-course export: --csv long, --csv wide, --csv status or --grades\n";
     return 2;
   }
   if (!parser.positionalArguments().isEmpty()) {

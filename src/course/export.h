@@ -12,7 +12,7 @@
 
 namespace labdesk::course {
 
-enum class CsvShape { long_, wide, status };
+enum class CsvShape { long_, wide, status, grades };
 
 struct ExportRequest {
   std::string database;

@@ -5,12 +5,14 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "course/class_files.h"
 #include "course/course_program.h"
 #include "course/csv.h"
 #include "course/shared_postgres.h"
+#include "support/fixtures.h"
 
 namespace labdesk::course {
 namespace {
@@ -113,6 +115,20 @@ TEST_P(Marking, WhatTheRecordDoesNotHoldIsAUsageError) {
     EXPECT_EQ(ran.err, "labdesk-course mark: " + c.err + "\n");
   }
   EXPECT_TRUE(marked().empty());
+}
+
+TEST_P(Marking, TheGradesAreARowPerRosterStudentWithTheirIdAndTotal) {
+  writeFile(at("roster.csv"),
+            "name,initials,student id,e-mail\r\n\"Lee, Ann\",AL,1001,ann@example.edu\r\n"
+            "\"Chen, Bo\",BC,1002,bo@example.edu\r\nCy Diaz,CD,1003,cy@example.edu\r\n");
+  ASSERT_EQ(run({"collect", "--db", db_, "--roster", "roster.csv", classFiles.folder()}).status, 0);
+  for (const auto& [question, student, points] :
+       {std::tuple{"1", "Ann Lee", "4"}, {"3", "Ann Lee", "2.5"}, {"1", "Bo Chen", "3"}}) {
+    ASSERT_EQ(mark({"--question", question, "--student", student, "--points", points}).status, 0);
+  }
+  const testing::ProgramRun grades = run({"export", "--grades", "--db", db_});
+  EXPECT_EQ(grades.status, 0) << grades.err;
+  EXPECT_EQ(grades.out, testing::fixtureBytes("course/class_grades.csv"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Marking,
