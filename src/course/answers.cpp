@@ -318,4 +318,22 @@ void CourseView::forEachAnswerTo(const std::string& assignment, std::size_t ques
   query.reset();
 }
 
+std::optional<const AssignmentView*> oneAssignmentOf(const CourseView& view,
+                                                     const std::optional<std::string>& asked,
+                                                     const char* command, std::ostream& err) {
+  if (asked) return view.assignment(*asked);
+  std::vector<const AssignmentView*> numbered;
+  for (const AssignmentView& assignment : view.assignments()) {
+    if (!assignment.assignment.empty()) numbered.push_back(&assignment);
+  }
+  if (numbered.size() <= 1) return numbered.empty() ? nullptr : numbered.front();
+  std::string names;
+  for (const AssignmentView* assignment : numbered) {
+    names += (names.empty() ? "" : ", ") + assignment->assignment;
+  }
+  err << "labdesk-course " << command << ": the course record holds assignments " << names
+      << "; choose one with --assignment N\n";
+  return std::nullopt;
+}
+
 }  // namespace labdesk::course

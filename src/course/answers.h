@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,5 +114,12 @@ class CourseView {
   Statement byQuestionOfNone_;  // blocks known only from a notes file
   std::map<std::optional<std::string>, std::vector<StudentView>> students_;
 };
+
+// The one assignment a command about one assignment is for: the one asked for ("001"; nullptr
+// when the record holds none of it), or the only one there is. Nothing, with the usage error told
+// on `err`, when the record holds several and none was asked for.
+std::optional<const AssignmentView*> oneAssignmentOf(const CourseView& view,
+                                                     const std::optional<std::string>& asked,
+                                                     const char* command, std::ostream& err);
 
 }  // namespace labdesk::course

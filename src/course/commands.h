@@ -14,5 +14,6 @@ int reportCommand(const QStringList& arguments);      // report.cpp
 int initCommand(const QStringList& arguments);        // init.cpp
 int markCommand(const QStringList& arguments);        // mark.cpp
 int marksCommand(const QStringList& arguments);       // mark.cpp
+int feedbackCommand(const QStringList& arguments);    // feedback.cpp
 
 }  // namespace labdesk::course

@@ -95,7 +95,7 @@ CREATE TABLE roster (
 inline constexpr const char* kSchemaVersion3 = R"sql(
 CREATE TABLE marks (
   assignment TEXT NOT NULL,     -- "001"
-  question INTEGER NOT NULL,    -- the question's number
+  question INTEGER NOT NULL,    -- the question's number; 0 for the overall comment
   student TEXT NOT NULL,        -- the name as the record files spell it
   points REAL NOT NULL,
   comment TEXT NOT NULL,

@@ -38,26 +38,6 @@ void longCsv(CourseView& view, const ExportRequest& request, CheckedOutput& out)
   });
 }
 
-// The one assignment a table of one row per student is about: the one asked for, or the only
-// one there is. Nothing, with the usage error told, when the record holds several.
-std::optional<const AssignmentView*> oneAssignment(const CourseView& view,
-                                                   const ExportRequest& request,
-                                                   std::ostream& err) {
-  if (request.assignment) return view.assignment(*request.assignment);
-  std::vector<const AssignmentView*> numbered;
-  for (const AssignmentView& assignment : view.assignments()) {
-    if (!assignment.assignment.empty()) numbered.push_back(&assignment);
-  }
-  if (numbered.size() <= 1) return numbered.empty() ? nullptr : numbered.front();
-  std::string names;
-  for (const AssignmentView* assignment : numbered) {
-    names += (names.empty() ? "" : ", ") + assignment->assignment;
-  }
-  err << "labdesk-course export: the course record holds assignments " << names
-      << "; choose one with --assignment N\n";
-  return std::nullopt;
-}
-
 // The column of each question: its number, or "?1", "?2" for lines no bank numbers.
 std::vector<std::string> questionColumns(const AssignmentView* assignment) {
   std::vector<std::string> columns;
@@ -201,7 +181,8 @@ int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) 
         longCsv(view, request, csv);
         break;
       case CsvShape::wide: {
-        const std::optional<const AssignmentView*> assignment = oneAssignment(view, request, err);
+        const std::optional<const AssignmentView*> assignment =
+            oneAssignmentOf(view, request.assignment, "export", err);
         if (!assignment) return 2;  // a usage error: told, and no count of problems
         wideCsv(view, *assignment, request, csv);
         break;
@@ -210,7 +191,8 @@ int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) 
         statusCsv(view, request, csv);
         break;
       case CsvShape::grades: {
-        const std::optional<const AssignmentView*> assignment = oneAssignment(view, request, err);
+        const std::optional<const AssignmentView*> assignment =
+            oneAssignmentOf(view, request.assignment, "export", err);
         if (!assignment) return 2;
         gradesCsv(db, view, *assignment, request.formulas, csv);
         break;

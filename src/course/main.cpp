@@ -27,6 +27,7 @@ constexpr CommandEntry kCommands[] = {
     {"report", labdesk::course::reportCommand, "write an HTML report of the answers"},
     {"mark", labdesk::course::markCommand, "give an answer its points and a comment"},
     {"marks", labdesk::course::marksCommand, "list what is marked and what is not"},
+    {"feedback", labdesk::course::feedbackCommand, "write each student's marks as pages"},
 };
 
 void printUsage(std::FILE* out) {

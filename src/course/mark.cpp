@@ -73,22 +73,33 @@ int markCommand(const QStringList& arguments) {
   const QCommandLineOption comment("comment", "A comment for the student.", "TEXT");
   const QCommandLineOption outOf("out-of", "The points the question is out of, kept for it.", "M");
   const QCommandLineOption grader("grader", "Who marks (default: the login name).", "NAME");
+  const QCommandLineOption overall(
+      "overall",
+      "The --comment is the overall comment on the student's assignment (no "
+      "--question or --points).");
   const QCommandLineOption ifVersion(
       "if-version", "Save only over this version of the mark (0: none yet), as marks lists it.",
       "V");
   const QCommandLineOption database = databaseOption();
-  parser.addOptions(
-      {assignment, question, student, points, comment, outOf, grader, ifVersion, database});
+  parser.addOptions({assignment, question, student, points, comment, overall, outOf, grader,
+                     ifVersion, database});
   if (const std::optional<int> status = parseCommandLine(
           parser, "mark",
-          "labdesk-course mark --assignment N --question Q --student NAME --points P "
+          "labdesk-course mark --assignment N (--question Q --points P | --overall) --student NAME "
           "[--comment TEXT] [--out-of M] [--grader NAME] [--if-version V] [--db FILE|URI]",
           "0 saved, 1 not saved (another grader's change, or the record could not be written), 2 "
           "wrong usage (also an assignment, question or student the record does not hold).",
           arguments)) {
     return *status;
   }
-  for (const QCommandLineOption* needed : {&assignment, &question, &student, &points}) {
+  const bool isOverall = parser.isSet(overall);
+  if (isOverall && (parser.isSet(question) || parser.isSet(points) || parser.isSet(outOf))) {
+    return usage("mark", "--overall takes no --question, --points or --out-of");
+  }
+  for (const QCommandLineOption* needed :
+       isOverall
+           ? std::vector<const QCommandLineOption*>{&assignment, &student, &comment}
+           : std::vector<const QCommandLineOption*>{&assignment, &question, &student, &points}) {
     if (!parser.isSet(*needed)) {
       return usage("mark", "--" + needed->names().front().toStdString() + " is needed");
     }
@@ -96,13 +107,13 @@ int markCommand(const QStringList& arguments) {
   if (!assignmentNumberOf(parser.value(assignment))) {
     return usage("mark", assignmentNumberError(parser.value(assignment)));
   }
-  bool numbered = false;
-  const int questionNumber = parser.value(question).toInt(&numbered);
-  if (!numbered || questionNumber < 1) {
+  bool numbered = isOverall;
+  const int questionNumber = isOverall ? kOverallComment : parser.value(question).toInt(&numbered);
+  if (!numbered || (!isOverall && questionNumber < 1)) {
     return usage("mark",
                  "--question takes a question's number: " + parser.value(question).toStdString());
   }
-  const std::optional<double> given = pointsOf(parser.value(points));
+  const std::optional<double> given = isOverall ? 0.0 : pointsOf(parser.value(points));
   if (!given) return usage("mark", "--points takes a number of 0 or more");
   std::optional<double> possible;
   if (parser.isSet(outOf)) {
@@ -127,8 +138,8 @@ int markCommand(const QStringList& arguments) {
     const AssignmentView* marked = view.assignment(number);
     if (marked == nullptr) return usage("mark", "the course record holds no assignment " + number);
     const bool isQuestion =
-        std::any_of(marked->questions.begin(), marked->questions.end(),
-                    [&](const QuestionView& q) { return q.number == questionNumber; });
+        isOverall || std::any_of(marked->questions.begin(), marked->questions.end(),
+                                 [&](const QuestionView& q) { return q.number == questionNumber; });
     if (!isQuestion) {
       return usage("mark",
                    "assignment " + number + " has no question " + std::to_string(questionNumber));
@@ -137,7 +148,8 @@ int markCommand(const QStringList& arguments) {
     const std::optional<StudentView> who = studentNamed(view.students(number), typed);
     if (!who) return usage("mark", "no one student of assignment " + number + " is " + typed);
     const std::optional<double> outOfNow =
-        possible ? possible : pointsPossible(db, number, questionNumber);
+        isOverall ? std::nullopt
+                  : (possible ? possible : pointsPossible(db, number, questionNumber));
     if (outOfNow && *given > *outOfNow) {
       return usage("mark", "--points " + pointsText(*given) + " is more than the question is " +
                                "out of (" + pointsText(*outOfNow) + ")");
@@ -150,7 +162,9 @@ int markCommand(const QStringList& arguments) {
     if (!saved.saved) {
       const Mark& theirs = saved.mark;
       diagnostics.error(targetName(target), 0,
-                        who->name + "'s mark for question " + std::to_string(questionNumber) +
+                        who->name +
+                            (isOverall ? std::string("'s overall comment")
+                                       : "'s mark for question " + std::to_string(questionNumber)) +
                             (theirs.version == 0 ? std::string(" was removed")
                                                  : " is version " + std::to_string(theirs.version) +
                                                        " by now: " + pointsText(theirs.points) +
@@ -159,10 +173,12 @@ int markCommand(const QStringList& arguments) {
                             "; nothing saved (give --if-version " + std::to_string(theirs.version) +
                             " to replace it)");
     } else {
-      const std::string line = "marked " + who->name + ", assignment " + number + " question " +
-                               std::to_string(questionNumber) + ": " + pointsText(*given) +
-                               (outOfNow ? " of " + pointsText(*outOfNow) : std::string()) +
-                               " (version " + std::to_string(saved.mark.version) + ")\n";
+      const std::string version = " (version " + std::to_string(saved.mark.version) + ")\n";
+      const std::string line =
+          isOverall ? "commented on " + who->name + ", assignment " + number + version
+                    : "marked " + who->name + ", assignment " + number + " question " +
+                          std::to_string(questionNumber) + ": " + pointsText(*given) +
+                          (outOfNow ? " of " + pointsText(*outOfNow) : std::string()) + version;
       if (!writeOutput(std::cout, escapedForTerminal(line.substr(0, line.size() - 1)) + "\n",
                        "mark", "standard output", std::cerr)) {
         diagnostics.countError();

@@ -11,9 +11,12 @@
 
 namespace labdesk::course {
 
+// The overall comment on a student's assignment is kept as the mark of question 0.
+inline constexpr int kOverallComment = 0;
+
 struct MarkKey {
   std::string assignment;  // "001"
-  int question = 0;        // the question's number
+  int question = 0;        // the question's number, or kOverallComment
   std::string student;     // the name as the record files spell it
 };
 

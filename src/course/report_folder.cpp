@@ -34,12 +34,14 @@ std::string withManifest(std::string_view index, const std::set<std::string>& na
   return page;
 }
 
-// A name the report gives its pages: letters, digits, '_', '-' and '.', ending in ".html", not
+// A name the report gives its pages: letters, digits, '_', '-' and '.', ending in ".html" (or
+// ".txt", the feedback's plain text), not
 // hidden. A manifest line that is not one is no page of ours, whoever wrote it.
 bool isPageName(std::string_view name) {
-  constexpr std::string_view kEnding = ".html";
-  return name.size() > kEnding.size() && name.size() <= 255 && name.front() != '.' &&
-         name.substr(name.size() - kEnding.size()) == kEnding &&
+  const auto endsIn = [&](std::string_view ending) {
+    return name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending;
+  };
+  return (endsIn(".html") || endsIn(".txt")) && name.size() <= 255 && name.front() != '.' &&
          std::all_of(name.begin(), name.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                   c == '_' || c == '-' || c == '.';

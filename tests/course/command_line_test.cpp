@@ -39,8 +39,8 @@ TEST_F(TopLevel, HelpVersionAndUnknownWords) {
 }
 
 TEST_F(TopLevel, EveryCommandsHelpHasOneShape) {
-  for (const char* command :
-       {"init", "check", "import-gift", "collect", "export", "report", "mark", "marks"}) {
+  for (const char* command : {"init", "check", "import-gift", "collect", "export", "report", "mark",
+                              "marks", "feedback"}) {
     SCOPED_TRACE(command);
     const testing::ProgramRun ran = run({command, "--help"});
     EXPECT_EQ(ran.status, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -129,6 +130,28 @@ TEST_P(Marking, TheGradesAreARowPerRosterStudentWithTheirIdAndTotal) {
   const testing::ProgramRun grades = run({"export", "--grades", "--db", db_});
   EXPECT_EQ(grades.status, 0) << grades.err;
   EXPECT_EQ(grades.out, testing::fixtureBytes("course/class_grades.csv"));
+}
+
+TEST_P(Marking, FeedbackGivesEachStudentTheirMarksAsPagesOfTheirOwn) {
+  ASSERT_EQ(mark({"--question", "1", "--student", "Ann Lee", "--points", "4", "--out-of", "5",
+                  "--comment", "Show the units."})
+                .status,
+            0);
+  ASSERT_EQ(mark({"--overall", "--student", "Ann Lee", "--comment", "Label your axes."}).status, 0);
+  std::filesystem::create_directories(at("feedback"));
+  writeFile(at("feedback/mine.txt"), "keep me\n");
+  const testing::ProgramRun wrote = run({"feedback", "feedback", "--db", db_});
+  EXPECT_EQ(wrote.status, 0) << wrote.err;
+  EXPECT_EQ(wrote.out, "wrote 5 pages to feedback\n");
+  EXPECT_EQ(contentOf(at("feedback/student-0001.txt")),
+            testing::fixtureBytes("course/feedback_ann_lee.txt"));
+  const std::string index = contentOf(at("feedback/index.html"));
+  EXPECT_NE(index.find("<tr><td>Ann Lee (AL)</td><td><a href=\"student-0001.html\">"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(contentOf(at("feedback/student-0002.html")).find("<p>Bo Chen (BC)</p>"),
+            std::string::npos);
+  EXPECT_EQ(contentOf(at("feedback/mine.txt")), "keep me\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Marking,
