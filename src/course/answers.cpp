@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "formats/bank_files.h"
 #include "formats/bank_lines.h"
 #include "runtime/text.h"
 
@@ -43,6 +44,12 @@ const std::string kEntriesWithKeys =
     "AND k.question_text = e.question_text";
 
 }  // namespace
+
+BankChoiceRequest installedBanks() {
+  BankChoiceRequest banks;
+  banks.bankFolders = assignmentFolders();
+  return banks;
+}
 
 std::string QuestionView::label() const {
   return number ? std::to_string(*number) : std::string("?");

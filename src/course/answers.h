@@ -68,6 +68,8 @@ struct BankChoiceRequest {
   std::optional<std::filesystem::path> bank;       // named with --bank: it numbers every assignment
   std::vector<std::filesystem::path> bankFolders;  // for assignments with no bank kept
 };
+// The banks kept, else those labdesk finds on this machine.
+BankChoiceRequest installedBanks();
 
 class CourseView {
  public:

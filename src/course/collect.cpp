@@ -197,15 +197,6 @@ struct CollectedFile {
   ParsedRecordFile parsed;
 };
 
-std::string nowUtc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
-
 // A value as COPY's text format writes it.
 void appendCopyValue(std::string& out, std::string_view text) {
   for (const char c : text) {
@@ -413,7 +404,7 @@ class Collector {
                         "UPDATE entries SET date = ?2, time = ?3, file_id = ?4, line = ?5 "
                         "WHERE identity = ?1 AND file_id IN "
                         "(SELECT id FROM files WHERE kind <> 'master')"),
-        collected_(nowUtc()) {
+        collected_(recordTimestamp()) {
     if (db.isPostgres()) staged_.emplace(db);
     Statement names(db, "SELECT DISTINCT name FROM entries WHERE assignment IS NOT NULL");
     while (names.step()) learnName(names.text(0));

@@ -1,6 +1,7 @@
 // Opening the course record in either store, and bringing its schema up to date.
 #include "course/course_store.h"
 
+#include <ctime>
 #include <filesystem>
 
 #include "course/postgres_store.h"
@@ -11,6 +12,15 @@ namespace labdesk::course {
 
 bool isPostgresTarget(std::string_view target) {
   return target.starts_with("postgresql://") || target.starts_with("postgres://");
+}
+
+std::string recordTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
 }
 
 std::string targetName(const std::string& target) {

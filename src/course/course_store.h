@@ -279,6 +279,8 @@ class Database {
 
 // Whether a --db value names a PostgreSQL database rather than a SQLite file.
 bool isPostgresTarget(std::string_view target);
+// Now, as the course record writes its times: "YYYY-MM-DD hh:mm:ss" in UTC.
+std::string recordTimestamp();
 // A --db value as messages name it: a URI without its password, a file as it is.
 std::string targetName(const std::string& target);
 

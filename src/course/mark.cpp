@@ -132,9 +132,7 @@ int markCommand(const QStringList& arguments) {
   Diagnostics diagnostics(std::cerr);
   try {
     Database db(target, Database::Mode::write);
-    BankChoiceRequest banks;
-    banks.bankFolders = assignmentFolders();
-    CourseView view(db, banks);
+    CourseView view(db, installedBanks());
     const AssignmentView* marked = view.assignment(number);
     if (marked == nullptr) return usage("mark", "the course record holds no assignment " + number);
     const bool isQuestion =
@@ -218,9 +216,7 @@ int marksCommand(const QStringList& arguments) {
   Diagnostics diagnostics(std::cerr);
   try {
     Database db(target, Database::Mode::readOnly);
-    BankChoiceRequest banks;
-    banks.bankFolders = assignmentFolders();
-    CourseView view(db, banks);
+    CourseView view(db, installedBanks());
     CheckedOutput csv(std::cout, "marks", "the CSV", std::cerr);
     appendCsvRecord(csv.buffer(), {"name", "initials", "assignment", "question", "status", "points",
                                    "out_of", "comment", "marked_by", "marked_at", "version"});

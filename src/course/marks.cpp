@@ -5,18 +5,6 @@
 #include <ctime>
 
 namespace labdesk::course {
-namespace {
-
-std::string nowUtc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
-
-}  // namespace
 
 std::string pointsText(double points) {
   char text[32];
@@ -43,7 +31,7 @@ SavedMark saveMark(Database& db, const MarkKey& key, double points, const std::s
   const std::int64_t version = there ? there->version : 0;
   if (shownVersion && *shownVersion != version) return {false, there.value_or(Mark{})};
   if (outOf) setPointsPossible(db, key.assignment, key.question, *outOf);
-  const Mark mark{points, comment, grader, nowUtc(), version + 1};
+  const Mark mark{points, comment, grader, recordTimestamp(), version + 1};
   Statement save(db,
                  "INSERT INTO marks (assignment, question, student, points, comment, marked_by, "
                  "marked_at, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
