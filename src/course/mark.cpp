@@ -145,12 +145,19 @@ int markCommand(const QStringList& arguments) {
     const std::string typed = parser.value(student).toStdString();
     const std::optional<StudentView> who = studentNamed(view.students(number), typed);
     if (!who) return usage("mark", "no one student of assignment " + number + " is " + typed);
-    const std::optional<double> outOfNow =
-        isOverall ? std::nullopt
-                  : (possible ? possible : pointsPossible(db, number, questionNumber));
-    if (outOfNow && *given > *outOfNow) {
-      return usage("mark", "--points " + pointsText(*given) + " is more than the question is " +
-                               "out of (" + pointsText(*outOfNow) + ")");
+    // What the question is out of, as the line that tells the mark says it: " of 5", or nothing.
+    std::string outOfText;
+    if (!isOverall) {
+      const std::optional<double> limit =
+          possible ? possible : pointsPossible(db, number, questionNumber);
+      if (limit) {
+        if (*given > *limit) {
+          return usage("mark", "--points " + pointsText(*given) +
+                                   " is more than the question is out of (" + pointsText(*limit) +
+                                   ")");
+        }
+        outOfText = " of " + pointsText(*limit);
+      }
     }
     const MarkKey key{number, questionNumber, who->name};
     const std::string by =
@@ -175,8 +182,8 @@ int markCommand(const QStringList& arguments) {
       const std::string line =
           isOverall ? "commented on " + who->name + ", assignment " + number + version
                     : "marked " + who->name + ", assignment " + number + " question " +
-                          std::to_string(questionNumber) + ": " + pointsText(*given) +
-                          (outOfNow ? " of " + pointsText(*outOfNow) : std::string()) + version;
+                          std::to_string(questionNumber) + ": " + pointsText(*given) + outOfText +
+                          version;
       if (!writeOutput(std::cout, escapedForTerminal(line.substr(0, line.size() - 1)) + "\n",
                        "mark", "standard output", std::cerr)) {
         diagnostics.countError();
