@@ -80,6 +80,11 @@ void Database::bringUpToDate(Mode mode) {
     connection_->setSchemaVersion(kSchemaVersion);
   }
   transaction.commit();
+  // A command that reads goes on as it began: read-only, with a reader's cache.
+  if (mode == Mode::readOnly && !postgres_) {
+    connection_.reset();
+    connection_ = openSqlite(target_, false, busyNotice_);
+  }
 }
 
 // Each version's additions in turn, from the one found (0: an empty store).
