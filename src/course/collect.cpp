@@ -1012,9 +1012,8 @@ int collect(const CollectRequest& request, std::ostream& out, std::ostream& err)
     diagnostics.printCount("collect");
     return diagnostics.errors() > 0 ? 1 : 0;
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(request.database), 0,
-                      withoutPath(failure.what(), targetName(request.database)) +
-                          "; nothing was added to the course record");
+    diagnostics.failure(targetName(request.database), failure.what(),
+                        "; nothing was added to the course record");
     diagnostics.printCount("collect");
     return 1;
   }

@@ -8,6 +8,8 @@
 
 #include "course/course_store.h"
 #include "course/diagnostics.h"
+#include "formats/bank_lines.h"
+#include "runtime/text.h"
 
 namespace labdesk::course {
 namespace {
@@ -103,6 +105,10 @@ QCommandLineOption databaseOption() {
                      "comes from ~/.pgpass."),
       QStringLiteral("FILE|URI"),
       QString::fromUtf8(kDefaultDatabase.data(), static_cast<qsizetype>(kDefaultDatabase.size())));
+}
+
+std::string recordedAssignmentNumber(const QString& typed) {
+  return toUtf8(paddedAssignmentNumber(typed.toStdU16String()));
 }
 
 std::optional<int> assignmentNumberOf(const QString& typed) {

@@ -39,6 +39,9 @@ std::optional<std::filesystem::path> bankNamed(const QCommandLineParser& parser,
 // most three digits ("7", "07", "007"); nothing for anything else ("abc", "0", "-1", "101",
 // "0007", " 7").
 std::optional<int> assignmentNumberOf(const QString& typed);
+// An assignment number as the run headers write it, padded as the student's program pads it:
+// "7" gives "007".
+std::string recordedAssignmentNumber(const QString& typed);
 // The usage error for a value that is not one, naming the value.
 std::string assignmentNumberError(const QString& typed);
 

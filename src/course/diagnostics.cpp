@@ -63,13 +63,6 @@ std::string escapedForTerminal(std::string_view text) {
   return out;
 }
 
-std::string withoutPath(std::string_view message, std::string_view path) {
-  if (message.starts_with(path) && message.substr(path.size()).starts_with(": ")) {
-    message.remove_prefix(path.size() + 2);
-  }
-  return std::string(message);
-}
-
 ProgressBar::ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
 
 ProgressBar::~ProgressBar() {
@@ -122,6 +115,13 @@ void Diagnostics::print(std::string_view file, std::size_t line, std::string_vie
   err_ << escapedForTerminal(file);
   if (line > 0) err_ << ':' << line;
   err_ << ": " << severity << ": " << escapedForTerminal(text) << '\n';
+}
+
+void Diagnostics::failure(std::string_view name, std::string_view message, std::string_view then) {
+  if (message.starts_with(name) && message.substr(name.size()).starts_with(": ")) {
+    message.remove_prefix(name.size() + 2);
+  }
+  error(name, 0, std::string(message) + std::string(then));
 }
 
 void Diagnostics::printCount(std::string_view command) {

@@ -43,10 +43,6 @@ class ProgressBar {
 // terminal.
 std::string escapedForTerminal(std::string_view text);
 
-// A failure's message without the file it begins with, for a problem line that names the file
-// before it: "labdesk-course.sqlite: database is locked" gives "database is locked".
-std::string withoutPath(std::string_view message, std::string_view path);
-
 // Every line goes through escapedForTerminal: what the commands print about a file is safe
 // whatever the file is called and whatever it holds.
 class Diagnostics {
@@ -57,6 +53,11 @@ class Diagnostics {
   // Line 0 stands for the file as a whole.
   void error(std::string_view file, std::size_t line, std::string_view text);
   void warning(std::string_view file, std::size_t line, std::string_view text);
+
+  // A failure of the file or database `name` as its problem line: the message without the name it
+  // may begin with ("labdesk-course.sqlite: database is locked" is told as "database is
+  // locked"), and `then` after it.
+  void failure(std::string_view name, std::string_view message, std::string_view then = {});
 
   // Counts an error told in words of its own, such as a write to standard output that failed.
   void countError() { ++errors_; }

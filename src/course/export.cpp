@@ -203,8 +203,7 @@ int exportCsv(const ExportRequest& asked, std::ostream& out, std::ostream& err) 
     diagnostics.printCount("export");
     return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(request.database), 0,
-                      withoutPath(failure.what(), targetName(request.database)));
+    diagnostics.failure(targetName(request.database), failure.what());
     diagnostics.printCount("export");
     return 1;
   }

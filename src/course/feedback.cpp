@@ -17,8 +17,6 @@
 #include "course/output.h"
 #include "course/report_folder.h"
 #include "formats/bank_files.h"
-#include "formats/bank_lines.h"
-#include "runtime/text.h"
 
 namespace labdesk::course {
 namespace {
@@ -209,7 +207,7 @@ int feedbackCommand(const QStringList& arguments) {
                 << "\n";
       return 2;
     }
-    asked = toUtf8(paddedAssignmentNumber(parser.value(assignment).toStdU16String()));
+    asked = recordedAssignmentNumber(parser.value(assignment));
   }
   BankChoiceRequest banks;
   bool bankUsable = true;
@@ -252,7 +250,7 @@ int feedbackCommand(const QStringList& arguments) {
       }
     }
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(target), 0, withoutPath(failure.what(), targetName(target)));
+    diagnostics.failure(targetName(target), failure.what());
   }
   diagnostics.printCount("feedback");
   return diagnostics.errors() > 0 ? 1 : 0;

@@ -77,7 +77,7 @@ int initCommand(const QStringList& arguments) {
                         : "-- " + target + " holds a course record; SQLite has no roles.\n";
     if (!writeOutput(std::cout, text, "init", "the SQL", std::cerr)) diagnostics.countError();
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(target), 0, withoutPath(failure.what(), targetName(target)));
+    diagnostics.failure(targetName(target), failure.what());
   }
   diagnostics.printCount("init");
   return diagnostics.errors() > 0 ? 1 : 0;

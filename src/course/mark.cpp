@@ -12,15 +12,9 @@
 #include "course/marks.h"
 #include "course/output.h"
 #include "formats/bank_files.h"
-#include "formats/bank_lines.h"
-#include "runtime/text.h"
 
 namespace labdesk::course {
 namespace {
-
-std::string padded(const QString& typed) {
-  return toUtf8(paddedAssignmentNumber(typed.toStdU16String()));
-}
 
 // A number of points as typed: a decimal, not negative, nothing after it.
 std::optional<double> pointsOf(const QString& typed) {
@@ -128,7 +122,7 @@ int markCommand(const QStringList& arguments) {
   }
 
   const std::string target = parser.value(database).toStdString();
-  const std::string number = padded(parser.value(assignment));
+  const std::string number = recordedAssignmentNumber(parser.value(assignment));
   Diagnostics diagnostics(std::cerr);
   try {
     Database db(target, Database::Mode::write);
@@ -190,7 +184,7 @@ int markCommand(const QStringList& arguments) {
       }
     }
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(target), 0, withoutPath(failure.what(), targetName(target)));
+    diagnostics.failure(targetName(target), failure.what());
   }
   diagnostics.printCount("mark");
   return diagnostics.errors() > 0 ? 1 : 0;
@@ -217,7 +211,7 @@ int marksCommand(const QStringList& arguments) {
     if (!assignmentNumberOf(parser.value(assignment))) {
       return usage("marks", assignmentNumberError(parser.value(assignment)));
     }
-    only = padded(parser.value(assignment));
+    only = recordedAssignmentNumber(parser.value(assignment));
   }
   const std::string target = parser.value(database).toStdString();
   Diagnostics diagnostics(std::cerr);
@@ -254,7 +248,7 @@ int marksCommand(const QStringList& arguments) {
     if (!csv.finish()) diagnostics.countError();
     std::cerr << "labdesk-course marks: " << marked << " of " << all << " marked\n";
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(target), 0, withoutPath(failure.what(), targetName(target)));
+    diagnostics.failure(targetName(target), failure.what());
   }
   diagnostics.printCount("marks");
   return diagnostics.errors() > 0 ? 1 : 0;

@@ -341,8 +341,7 @@ int writeReport(const ReportRequest& request, std::ostream& out, std::ostream& e
     diagnostics.printCount("report");
     return written ? 0 : 1;
   } catch (const std::exception& failure) {
-    diagnostics.error(targetName(request.database), 0,
-                      withoutPath(failure.what(), targetName(request.database)));
+    diagnostics.failure(targetName(request.database), failure.what());
     diagnostics.printCount("report");
     return 1;
   }
