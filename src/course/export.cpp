@@ -133,13 +133,13 @@ void gradesCsv(Database& db, CourseView& view, const AssignmentView* assignment,
   appendCsvRecord(out.buffer(), header);
   if (assignment == nullptr) return;
   const std::vector<StudentView>& students = view.students(assignment->assignment);
+  const AssignmentMarks given = loadAssignmentMarks(db, assignment->assignment);
   const auto row = [&](const std::string& id, const std::string& name, const std::string& email,
                        const std::optional<std::string>& recordName) {
     std::vector<std::string> cells = {id, name, email};
     double total = 0;
     for (const QuestionView* question : questions) {
-      std::optional<Mark> mark;
-      if (recordName) mark = loadMark(db, {assignment->assignment, *question->number, *recordName});
+      const Mark* mark = recordName ? given.find(*question->number, *recordName) : nullptr;
       cells.push_back(mark ? pointsText(mark->points) : std::string());
       if (mark) total += mark->points;
     }

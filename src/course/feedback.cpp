@@ -35,7 +35,8 @@ class Feedback {
       : db_(db),
         view_(view),
         assignment_(assignment),
-        students_(view.students(assignment.assignment)) {
+        students_(view.students(assignment.assignment)),
+        marks_(loadAssignmentMarks(db, assignment.assignment)) {
     const std::size_t width = std::max<std::size_t>(4, std::to_string(students_.size()).size());
     for (std::size_t i = 0; i < students_.size(); ++i) {
       std::string number = std::to_string(i + 1);
@@ -82,8 +83,8 @@ class Feedback {
     for (const QuestionView& question : assignment_.questions) {
       Given one{&question, std::nullopt, std::nullopt, std::nullopt};
       if (question.number) {
-        one.mark = loadMark(db_, {assignment_.assignment, *question.number, student.name});
-        one.outOf = pointsPossible(db_, assignment_.assignment, *question.number);
+        if (const Mark* mark = marks_.find(*question.number, student.name)) one.mark = *mark;
+        one.outOf = marks_.pointsPossible(*question.number);
       }
       given_.push_back(std::move(one));
     }
@@ -91,7 +92,8 @@ class Feedback {
     view_.forEachAnswerOf(student, assignment_.assignment, [&](const Answer& answer) {
       if (answer.kind == "response") given_[answer.question].response = answer.text;
     });
-    overall_ = loadMark(db_, {assignment_.assignment, kOverallComment, student.name});
+    overall_.reset();
+    if (const Mark* overall = marks_.find(kOverallComment, student.name)) overall_ = *overall;
     total_ = 0;
     totalOutOf_ = 0;
     allOutOfKnown_ = true;
@@ -164,6 +166,7 @@ class Feedback {
   CourseView& view_;
   const AssignmentView& assignment_;
   const std::vector<StudentView> students_;
+  const AssignmentMarks marks_;
   std::vector<std::string> stems_;
   std::optional<std::size_t> loaded_;
   std::vector<Given> given_;

@@ -224,12 +224,13 @@ int marksCommand(const QStringList& arguments) {
     std::size_t marked = 0, all = 0;
     for (const AssignmentView& a : view.assignments()) {
       if (a.assignment.empty() || (only && a.assignment != *only)) continue;
+      const AssignmentMarks given = loadAssignmentMarks(db, a.assignment);
       for (const StudentView& student : view.students(a.assignment)) {
         for (const QuestionView& q : a.questions) {
           if (!q.number) continue;
           ++all;
-          const std::optional<Mark> mark = loadMark(db, {a.assignment, *q.number, student.name});
-          const std::optional<double> outOf = pointsPossible(db, a.assignment, *q.number);
+          const Mark* mark = given.find(*q.number, student.name);
+          const std::optional<double> outOf = given.pointsPossible(*q.number);
           std::vector<std::string> row = {student.name, student.initials, a.assignment, q.label()};
           if (mark) {
             ++marked;

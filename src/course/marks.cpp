@@ -22,6 +22,34 @@ std::optional<Mark> loadMark(Database& db, const MarkKey& key) {
   return Mark{query.real(0), query.text(1), query.text(2), query.text(3), query.integer(4)};
 }
 
+const Mark* AssignmentMarks::find(int question, const std::string& student) const {
+  const auto found = marks.find({question, student});
+  return found == marks.end() ? nullptr : &found->second;
+}
+
+std::optional<double> AssignmentMarks::pointsPossible(int question) const {
+  auto found = outOf.find(question);
+  if (found == outOf.end()) found = outOf.find(0);
+  if (found == outOf.end()) return std::nullopt;
+  return found->second;
+}
+
+AssignmentMarks loadAssignmentMarks(Database& db, const std::string& assignment) {
+  AssignmentMarks all;
+  Statement marks(db,
+                  "SELECT question, student, points, comment, marked_by, marked_at, version "
+                  "FROM marks WHERE assignment = ?1");
+  marks.bind(1, assignment);
+  while (marks.step()) {
+    all.marks[{static_cast<int>(marks.integer(0)), marks.text(1)}] =
+        Mark{marks.real(2), marks.text(3), marks.text(4), marks.text(5), marks.integer(6)};
+  }
+  Statement possible(db, "SELECT question, points FROM points_possible WHERE assignment = ?1");
+  possible.bind(1, assignment);
+  while (possible.step()) all.outOf[static_cast<int>(possible.integer(0))] = possible.real(1);
+  return all;
+}
+
 SavedMark saveMark(Database& db, const MarkKey& key, double points, const std::string& comment,
                    const std::string& grader, std::optional<std::int64_t> shownVersion,
                    std::optional<double> outOf) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "course/course_store.h"
 
@@ -29,6 +31,16 @@ struct Mark {
 };
 
 std::optional<Mark> loadMark(Database& db, const MarkKey& key);
+
+// Every mark of an assignment, by question and student, and the points its questions are out of
+// (question 0: the default), read once for a listing of all of them.
+struct AssignmentMarks {
+  std::map<std::pair<int, std::string>, Mark> marks;
+  std::map<int, double> outOf;
+  const Mark* find(int question, const std::string& student) const;
+  std::optional<double> pointsPossible(int question) const;
+};
+AssignmentMarks loadAssignmentMarks(Database& db, const std::string& assignment);
 
 struct SavedMark {
   bool saved = false;
