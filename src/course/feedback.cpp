@@ -32,8 +32,7 @@ struct Given {
 class Feedback {
  public:
   Feedback(Database& db, CourseView& view, const AssignmentView& assignment)
-      : db_(db),
-        view_(view),
+      : view_(view),
         assignment_(assignment),
         students_(view.students(assignment.assignment)),
         marks_(loadAssignmentMarks(db, assignment.assignment)) {
@@ -162,7 +161,6 @@ class Feedback {
     return out.str();
   }
 
-  Database& db_;
   CourseView& view_;
   const AssignmentView& assignment_;
   const std::vector<StudentView> students_;
