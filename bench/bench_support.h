@@ -271,6 +271,10 @@ class AgainstFloor {
  public:
   void add(benchmark::State& state, double operationSeconds, double floorSeconds) {
     state.SetIterationTime(operationSeconds);
+    addBeside(operationSeconds, floorSeconds);
+  }
+  // The same operation against a second floor: the iteration's time is set once, by add.
+  void addBeside(double operationSeconds, double floorSeconds) {
     operation_ += operationSeconds;
     floor_ += floorSeconds;
     ++count_;

@@ -59,8 +59,11 @@ class BareBox {
     edit_.show();
     settle();
   }
-  // Shows `text` and paints it; returns the seconds taken.
+  // Shows `text` and paints it; returns the seconds taken. The editor is emptied first, as the
+  // box is before its own timer starts: tearing down what it showed is no part of showing.
   double show(const QString& text) {
+    edit_.clear();
+    settle();
     const Clock::time_point start = Clock::now();
     edit_.setPlainText(text);
     settle();
@@ -166,7 +169,7 @@ void BM_DisplayEverything(benchmark::State& state) {
     settle();
     const double seconds = secondsSince(start);
     timing.add(state, seconds, floor);
-    naive.add(state, seconds, naiveFloor);
+    naive.addBeside(seconds, naiveFloor);
   }
   if (run.troubled()) state.SkipWithError("the run did not go as expected");
   if (paints.paints() == 0 || bare.paints() == 0) state.SkipWithError("a box was never painted");
@@ -295,7 +298,7 @@ void BM_DisplayNotes(benchmark::State& state) {
     const QString before = editorText(shown.str().substr(0, shown.size() - notesSize));
     const double naiveFloor = bare.show(before + joinedLines);
     timing.add(state, seconds, bare.show(paragraphShape(question)));
-    naive.add(state, seconds, naiveFloor);
+    naive.addBeside(seconds, naiveFloor);
 
     answer.setFocus();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
