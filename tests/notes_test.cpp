@@ -97,5 +97,33 @@ TEST(NotesDisplay, ShowsBackCharactersTheFileHoldsAsReferences) {
   EXPECT_EQ(run.questionBox(), linesRunTogether(shown));
 }
 
+// Lines that read as their own bytes are kept as they lie; the others are decoded. Whichever way
+// each line goes, the text shown is the same, a line's characters in one place.
+TEST(NotesDisplay, ShowsEveryLineAsItsBytesDecodeWhateverTheirMix) {
+  RecordingRun run;
+  const std::string bytes =
+      "plain line long enough to span many vectors of units\r\n"
+      "caf\xe9 au lait\r\n"  // Latin-1 range, one byte a character
+      "costs \x80"
+      "5 \x93quoted\x94\r\n"                   // 0x80-0x9F: characters beyond one byte
+      "kept &#8364; turned &#20013; back\r\n"  // a reference the encoder never writes stays
+      "lone\nfeed and a bare CR\r"
+      "tail \xe9t\xe9 &amp; after\r\n"
+      "no line break at the end";
+  run.fake.writeFile(kNotesPath, bytes);
+  run.questionBox() = u"";
+  run.probe.setEntryText(u"");
+  run.displayNotes();
+
+  EXPECT_EQ(run.questionBox(),
+            u"plain line long enough to span many vectors of units"
+            u"caf\u00e9 au lait"
+            u"costs \u20ac5 \u201cquoted\u201d"
+            u"kept &#8364; turned \u4e2d back"
+            u"lone\nfeed and a bare CR"
+            u"tail \u00e9t\u00e9 &amp; after"
+            u"no line break at the end");
+}
+
 }  // namespace
 }  // namespace labdesk::testing

@@ -77,6 +77,26 @@ TEST(SharedText, ReadsBackExactlyAcrossBlocksAndCharacterWidths) {
   EXPECT_TRUE(joined == u"head " + expected + u"tail");
 }
 
+// Characters given a byte each go into a block that keeps a byte a character as they are, and
+// into one that keeps two bytes a character widened; either way they read back the same.
+TEST(SharedText, OneByteCharactersReadBackTheSameInEitherKindOfBlock) {
+  SharedText text;
+  std::u16string expected;
+  const std::string large(100'000, '\xe9');
+  const auto appendBytes = [&](std::string_view bytes) {
+    text.appendOneByteCharacters(bytes);
+    for (const char byte : bytes)
+      expected += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  };
+  appendBytes("caf\xe9 ");
+  text += u"\u0100 wide";
+  expected += u"\u0100 wide";
+  appendBytes("\xff then ascii");
+  appendBytes(large);
+  EXPECT_TRUE(text == expected);
+  EXPECT_EQ(text.size(), expected.size());
+}
+
 TEST(NewestFirstText, PutsEachPieceInFront) {
   NewestFirstText history;
   EXPECT_EQ(history.text(), u"");

@@ -12,7 +12,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
+
+#include "text/unit_search.h"
 
 namespace labdesk {
 namespace {
@@ -89,16 +92,12 @@ bool mayEndLineOrParagraph(char16_t character) {
   return static_cast<char16_t>(character - u'\x0e') >= u'\u2029' - u'\x0e';
 }
 
-// The first character from `at` on where a line or a paragraph may end, else `end`. Most text has
-// none for hundreds of characters, so they are looked at eight at a time.
+// The first character from `at` on where a line or a paragraph may end, else `end`.
 const char16_t* nextLineOrParagraphEnd(const char16_t* at, const char16_t* end) {
-  for (; end - at >= 8; at += 8) {
-    bool any = false;
-    for (int i = 0; i < 8; ++i) any |= mayEndLineOrParagraph(at[i]);
-    if (any) break;
-  }
-  while (at != end && !mayEndLineOrParagraph(*at)) ++at;
-  return at;
+  constexpr std::uint16_t kFirstAbove = u'\u2029' - u'\x0e';
+  return firstUnitWhere(
+      at, end, [](EightUnits units) { return (units - std::uint16_t{0x0e}) >= kFirstAbove; },
+      mayEndLineOrParagraph);
 }
 
 // `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
@@ -159,11 +158,17 @@ void insertLaidOut(QTextCursor& cursor, const EditorText& laidOut, qsizetype fro
   const QTextBlockFormat paragraph = cursor.blockFormat();
   for (const qsizetype start : laidOut.softBreaks) {
     if (start < from) continue;
-    if (start > from) cursor.insertText(laidOut.text.sliced(from, start - from), plain);
+    // The editor copies what it is given into its own text: a view of the laid out text is enough.
+    if (start > from) {
+      cursor.insertText(QString::fromRawData(laidOut.text.constData() + from, start - from), plain);
+    }
     cursor.insertBlock(paragraph, softBreak);
     from = start;
   }
-  if (from < laidOut.text.size()) cursor.insertText(laidOut.text.sliced(from), plain);
+  if (from < laidOut.text.size()) {
+    cursor.insertText(
+        QString::fromRawData(laidOut.text.constData() + from, laidOut.text.size() - from), plain);
+  }
 }
 
 // The doubled and single line breaks of `text` as one '\n' each.

@@ -93,9 +93,10 @@ int PosixHostFiles::readWhole(std::u16string_view path, std::string& bytes) {
   if (fd < 0) return errno;
   if (const int refused = posix::refuseUnlessRegular(fd); refused != 0) return refused;
   // Read where it is to stay: a notes file of megabytes is not copied again as it grows. The size
-  // is only a guess; a file that grows meanwhile is read to its end.
+  // is only a guess; a file that grows meanwhile is read to its end. The byte of room past it
+  // lets the read that finds the end find it without growing the room first.
   struct stat status {};
-  std::string content(::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0,
+  std::string content(::fstat(fd, &status) == 0 ? static_cast<std::size_t>(status.st_size) + 1 : 0,
                       '\0');
   std::size_t done = 0;
   for (;;) {

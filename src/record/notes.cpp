@@ -53,8 +53,17 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
     platform.messageBox(std::u16string(kNoNotesMessage));
     return;
   }
+  // Most lines are kept as they lie in the file, a byte a character, as the text keeps them.
+  std::u16string line;
   while (!notesFile.atEnd(kNotesFile)) {
-    notes += expandCharacterReferences(notesFile.lineInput(kNotesFile));
+    const std::string_view bytes = notesFile.lineInputBytes(kNotesFile);
+    if (readsAsItself(bytes)) {
+      notes.appendOneByteCharacters(bytes);
+      continue;
+    }
+    decodeWindows1252(bytes, line);
+    expandCharacterReferencesIn(line);
+    notes += line;
   }
   notesFile.close(kNotesFile);
 

@@ -7,6 +7,7 @@
 
 #include "runtime/failure.h"
 #include "runtime/text.h"
+#include "text/unit_search.h"
 
 namespace labdesk {
 
@@ -30,16 +31,15 @@ int byteOf(char32_t c) {
   return -1;
 }
 
-// Where the next '&' from `from` on lies, else the text's size; eight characters are looked at
-// at a time, as most lines of a notes file hold none.
+// Where the next '&' from `from` on lies, else the text's size; most lines of a notes file hold
+// none.
 std::size_t nextAmpersand(std::u16string_view text, std::size_t from) {
-  for (; text.size() - from >= 8; from += 8) {
-    bool any = false;
-    for (std::size_t k = 0; k < 8; ++k) any |= text[from + k] == u'&';
-    if (any) break;
-  }
-  while (from < text.size() && text[from] != u'&') ++from;
-  return from;
+  const char16_t* const end = text.data() + text.size();
+  return static_cast<std::size_t>(firstUnitWhere(
+                                      text.data() + from, end,
+                                      [](EightUnits units) { return units == std::uint16_t{u'&'}; },
+                                      [](char16_t unit) { return unit == u'&'; }) -
+                                  text.data());
 }
 
 }  // namespace
@@ -135,9 +135,15 @@ void appendWindows1252(std::string& bytes, std::string_view narrowText) {
 }
 
 std::u16string decodeWindows1252(std::string_view bytes) {
+  std::u16string text;
+  decodeWindows1252(bytes, text);
+  return text;
+}
+
+void decodeWindows1252(std::string_view bytes, std::u16string& text) {
   // A notes file of megabytes is read here: each byte is widened straight into room made for it,
   // and the table is looked at only when a byte 0x80-0x9F was seen.
-  std::u16string text(bytes.size(), u'\0');
+  text.resize(bytes.size());
   const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
   char16_t* const out = text.data();
   const std::size_t size = bytes.size();
@@ -149,10 +155,24 @@ std::u16string decodeWindows1252(std::string_view bytes) {
   if (highControls != 0) {
     for (char16_t& c : text) c = charFromByte(static_cast<unsigned char>(c));
   }
-  return text;
+}
+
+bool readsAsItself(std::string_view bytes) {
+  // Every byte looked at, without stopping early, so that they are looked at many at a time.
+  unsigned other = 0;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    other |= static_cast<unsigned>(value - 0x80u < 0x20u) | static_cast<unsigned>(value == '&');
+  }
+  return other == 0;
 }
 
 std::u16string expandCharacterReferences(std::u16string text) {
+  expandCharacterReferencesIn(text);
+  return text;
+}
+
+void expandCharacterReferencesIn(std::u16string& text) {
   // In place: a reference is longer than the units it stands for, and most lines of a notes file
   // of megabytes hold none, so that they go back as they came.
   std::size_t read = nextAmpersand(text, 0);
@@ -190,7 +210,6 @@ std::u16string expandCharacterReferences(std::u16string text) {
     read = next;
   }
   text.resize(written);
-  return text;
 }
 
 }  // namespace labdesk

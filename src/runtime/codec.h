@@ -26,10 +26,19 @@ void appendWindows1252(std::string& bytes, std::string_view narrowText);
 
 // Bytes to text, one character per byte.
 std::u16string decodeWindows1252(std::string_view bytes);
+// The same into `text`, whose room is used again: a file read a line at a time costs no
+// allocation a line.
+void decodeWindows1252(std::string_view bytes, std::u16string& text);
 
 // Turns the "&#N;" references that encodeWindows1252 writes back into their characters. Only
 // references to characters that Windows-1252 cannot hold are turned back, so a reference the
 // student typed literally stays as typed.
 std::u16string expandCharacterReferences(std::u16string text);
+// The same in place.
+void expandCharacterReferencesIn(std::u16string& text);
+
+// Whether `bytes` read back are just themselves: each byte the character of its own number (none
+// of 0x80-0x9F) and no reference to turn back (no '&').
+bool readsAsItself(std::string_view bytes);
 
 }  // namespace labdesk

@@ -188,6 +188,16 @@ void FileTable::reserveFor(OpenFile& file, std::size_t characters) {
 }
 
 std::u16string FileTable::lineInput(int number) {
+  std::u16string line;
+  lineInput(number, line);
+  return line;
+}
+
+void FileTable::lineInput(int number, std::u16string& line) {
+  decodeWindows1252(lineInputBytes(number), line);
+}
+
+std::string_view FileTable::lineInputBytes(int number) {
   OpenFile& file = openFile(number);
   if (file.mode != FileMode::input) throw Failure(failure::kBadFileMode);
   if (file.readPosition >= file.content.size()) throw Failure(failure::kInputPastEnd);
@@ -201,7 +211,7 @@ std::u16string FileTable::lineInput(int number) {
       file.content[file.readPosition] == '\n') {
     ++file.readPosition;
   }
-  return decodeWindows1252(std::string_view(file.content).substr(start, end - start));
+  return std::string_view(file.content).substr(start, end - start);
 }
 
 bool FileTable::atEnd(int number) const {

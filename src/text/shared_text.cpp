@@ -23,6 +23,11 @@ bool fitsOneByte(std::u16string_view text) {
   return all < 0x100;
 }
 
+// Characters given one byte each always do.
+bool fitsOneByte(std::string_view /*oneByteCharacters*/) {
+  return true;
+}
+
 }  // namespace
 
 class TextBlock {
@@ -42,10 +47,20 @@ class TextBlock {
   std::size_t roomAfter() const { return capacity_ - back_; }
   std::size_t roomBefore() const { return front_; }
   bool canHold(std::u16string_view text) const { return wide_ != nullptr || fitsOneByte(text); }
+  bool canHold(std::string_view /*oneByteCharacters*/) const { return true; }
 
   void append(std::u16string_view text) {
     write(back_, text);
     back_ += text.size();
+  }
+  void append(std::string_view oneByteCharacters) {
+    if (wide_) {
+      std::transform(oneByteCharacters.begin(), oneByteCharacters.end(), wide_.get() + back_,
+                     [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    } else {
+      std::copy(oneByteCharacters.begin(), oneByteCharacters.end(), narrow_.get() + back_);
+    }
+    back_ += oneByteCharacters.size();
   }
   void prepend(std::u16string_view text) {
     front_ -= text.size();
@@ -118,7 +133,8 @@ SharedText SharedText::slice(std::size_t begin, std::size_t end) const {
   return part;
 }
 
-SharedText& SharedText::operator+=(std::u16string_view more) {
+template <class Characters>
+SharedText& SharedText::appendCharacters(Characters more) {
   if (more.empty()) return *this;
   if (!segments_.empty()) {
     // This copy ends where its block's writing ends: the other copies keep seeing their own text.
@@ -141,6 +157,14 @@ SharedText& SharedText::operator+=(std::u16string_view more) {
   block->append(more);
   appendSegment({std::move(block), 0, more.size()});
   return *this;
+}
+
+SharedText& SharedText::operator+=(std::u16string_view more) {
+  return appendCharacters(more);
+}
+
+SharedText& SharedText::appendOneByteCharacters(std::string_view characters) {
+  return appendCharacters(characters);
 }
 
 SharedText& SharedText::operator+=(const SharedText& more) {

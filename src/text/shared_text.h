@@ -38,6 +38,9 @@ class SharedText {
   SharedText& operator+=(const SharedText& more);
   SharedText& operator+=(const std::u16string& more) { return *this += std::u16string_view(more); }
   SharedText& operator+=(const char16_t* more) { return *this += std::u16string_view(more); }
+  // Appends characters below U+0100 given one byte each (the byte is the character's number), as
+  // the blocks keep them: a notes file's lines are read so, never widened.
+  SharedText& appendOneByteCharacters(std::string_view characters);
 
   friend bool operator==(const SharedText& a, std::u16string_view b);
 
@@ -71,6 +74,8 @@ class SharedText {
     std::size_t end = 0;
   };
   void appendSegment(const Segment& segment);
+  template <class Characters>
+  SharedText& appendCharacters(Characters more);
 
   std::vector<Segment> segments_;
   std::size_t size_ = 0;
