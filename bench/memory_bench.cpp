@@ -1,6 +1,7 @@
 // Peak memory of a run whose history holds tens of megabytes, shown whole by "display everything",
-// then a next-question click on the box untouched and after a character typed in it; and of a
-// report of megabytes pasted into the answer box. Each in a fresh process so that no other
+// then a next-question click on the box untouched and after a character typed in it; the same
+// history made as students make it, each answer pasted and recorded; and of a report of megabytes
+// pasted into the answer box. Each in a fresh process so that no other
 // benchmark's peak mixes in.
 
 #include <QClipboard>
@@ -35,7 +36,7 @@ struct Measured {
   long historyCharacters = 0;
 };
 
-enum Scenario : long { kShown, kNextQuestion, kNextQuestionAfterEdit, kPasted };
+enum Scenario : long { kShown, kNextQuestion, kNextQuestionAfterEdit, kPasted, kPastedHistory };
 
 // Pastes a report of `megabytes` without a line break into the answer box, and types in its
 // middle.
@@ -53,6 +54,25 @@ void pasteReport(DesktopRun& run, std::size_t megabytes) {
   middle.setPosition(box.document()->characterCount() / 2);
   box.setTextCursor(middle);
   for (int key = 0; key < 10; ++key) timedKeystroke(box, Qt::Key_X, QStringLiteral("x"));
+}
+
+// The history as students make it: each answer pasted into the answer box and recorded, one
+// after another.
+void pasteHistory(DesktopRun& run, std::size_t megabytes) {
+  constexpr std::size_t kAnswers = 125;
+  const std::size_t answerSize = megabytes * kMegabyte / kAnswers;
+  QPlainTextEdit& box = run.window().textEdit(TextBox::answer);
+  for (std::size_t i = 0; i < kAnswers; ++i) {
+    run.click(&cmd_pend_exp::cmdNextQuestion_Click);
+    box.setFocus();
+    box.selectAll();
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(answerText(answerSize, i)));
+    box.paste();
+    settle();
+    run.click(&cmd_pend_exp::cmd_enter_response_Click);
+  }
+  QGuiApplication::clipboard()->clear();
+  settle();
 }
 
 // The child: a run through the real commands, its history shown whole and painted.
@@ -73,7 +93,11 @@ int runMeasuredChild(int argc, char** argv) {
                 measured.peakKilobytes, measured.historyCharacters);
     return run.troubled() ? EXIT_FAILURE : EXIT_SUCCESS;
   }
-  recordHistory(run, megabytes);
+  if (scenario == kPastedHistory) {
+    pasteHistory(run, megabytes);
+  } else {
+    recordHistory(run, megabytes);
+  }
   measured.recordedKilobytes = peakKilobytes();
   run.click(&cmd_pend_exp::cmd_displayCumulativeText_Click);
   settle();
@@ -135,11 +159,15 @@ void BM_PeakMemoryWithHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PeakMemoryWithHistory)
-    ->ArgNames({"MB", "then"})  // then: 0 shown, 1 next question, 2 next question after an edit
+    // then: 0 shown, 1 next question, 2 next question after an edit, 4 shown, the history made by
+    // pasting each answer
+    ->ArgNames({"MB", "then"})
     ->Args({10, kShown})
     ->Args({50, kShown})
     ->Args({50, kNextQuestion})
     ->Args({50, kNextQuestionAfterEdit})
+    ->Args({10, kPastedHistory})
+    ->Args({50, kPastedHistory})
     ->Iterations(1)
     ->Repetitions(1)
     ->UseManualTime()
