@@ -15,6 +15,8 @@ constexpr std::size_t kSmallestBlock = 64;
 // The least text the history shares rather than copies, and the least its pieces hold on average.
 constexpr std::size_t kSharedAtLeast = std::size_t{1} << 16;
 constexpr std::size_t kSharedPieceAtLeast = std::size_t{1} << 12;
+// The room of the first block a history makes of its own, and of the first after a shared text.
+constexpr std::size_t kFirstHistoryBlock = std::size_t{1} << 12;
 
 bool fitsOneByte(std::u16string_view text) {
   // Every character looked at, without stopping early, so that they are looked at many at a time.
@@ -275,6 +277,7 @@ void NewestFirstText::prependSharing(std::u16string_view first, const SharedText
       segments_.push_back(*segment);
     }
     size_ += second.size();
+    nextBlockRoom_ = kFirstHistoryBlock;
   } else {
     prependCharacters(second.str());
   }
@@ -302,9 +305,12 @@ void NewestFirstText::prependCharacters(std::u16string_view characters) {
     if (taken == 0) {
       const std::u16string_view part =
           characters.substr(characters.size() - std::min(characters.size(), kBlockCharacters));
-      segments_.push_back({std::make_shared<TextBlock>(kBlockCharacters, !fitsOneByte(part),
-                                                       TextBlock::Filled::fromEnd),
-                           kBlockCharacters, kBlockCharacters});
+      const std::size_t room =
+          std::max(part.size(), std::clamp(nextBlockRoom_, kFirstHistoryBlock, kBlockCharacters));
+      nextBlockRoom_ = std::min(room * 2, kBlockCharacters);
+      segments_.push_back(
+          {std::make_shared<TextBlock>(room, !fitsOneByte(part), TextBlock::Filled::fromEnd), room,
+           room});
       continue;
     }
     characters.remove_suffix(taken);

@@ -99,6 +99,11 @@ class NewestFirstText {
   // Where the text lies, its oldest part first; the last one in the block written to next.
   std::vector<SharedText::Segment> segments_;
   std::size_t size_ = 0;
+  // The room the next block of the history's own is made with. It doubles with each block made,
+  // and starts small again after a text shared: what goes in front of a shared answer is a tag
+  // and a few questions, and a block of the largest size for those would hold the memory of its
+  // room (freed memory it reuses has been written) for every answer recorded.
+  std::size_t nextBlockRoom_ = 0;
 };
 
 }  // namespace labdesk
