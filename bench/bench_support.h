@@ -34,6 +34,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
+#include "platform/process_memory.h"
 #include "support/gui/dialog_driver.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
@@ -63,6 +64,8 @@ inline void quietToolkitRemarks() {
 
 // Offscreen unless a platform was chosen, and without the toolkit's remarks about the machine.
 inline void prepareToolkit() {
+  // As labdesk's own start does, so that memory is measured as the program keeps it.
+  giveLargeBuffersBackWhenFreed();
   useOffscreenUnlessChosen();
   quietToolkitRemarks();
 }

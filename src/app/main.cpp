@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_platform.h"
 #include "platform/drive_paths.h"
+#include "platform/process_memory.h"
 #include "window/cmd_pend_exp.h"
 #include "window/events.h"
 #include "window/folders.h"
@@ -181,6 +182,7 @@ void setApplicationIdentity() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  labdesk::giveLargeBuffersBackWhenFreed();
   setApplicationIdentity();
   if (const std::optional<int> status = answerCommandLine(argc, argv)) return *status;
 
