@@ -118,5 +118,22 @@ TEST(Codec, ReferencesTheEncoderNeverWritesStayAsTyped) {
   EXPECT_EQ(show(expandCharacterReferences(u"&&#20013;;")), show(u"&\u4E2D;"));
 }
 
+// Bytes read back as themselves exactly when decoding and expanding them leaves each byte its own
+// character, wherever the one byte that does not lies among many.
+TEST(Codec, BytesReadAsThemselvesUnlessOneWouldChange) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, '\xe9');
+    EXPECT_TRUE(readsAsItself(plain)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char other : {'&', '\x80', '\x9f'}) {
+        std::string bytes = plain;
+        bytes[at] = other;
+        EXPECT_FALSE(readsAsItself(bytes)) << "length " << length << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(readsAsItself(std::string("\x7f\xa0\x00 ascii", 10)));
+}
+
 }  // namespace
 }  // namespace labdesk

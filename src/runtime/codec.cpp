@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "runtime/failure.h"
@@ -158,13 +160,25 @@ void decodeWindows1252(std::string_view bytes, std::u16string& text) {
 }
 
 bool readsAsItself(std::string_view bytes) {
-  // Every byte looked at, without stopping early, so that they are looked at many at a time.
-  unsigned other = 0;
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    other |= static_cast<unsigned>(value - 0x80u < 0x20u) | static_cast<unsigned>(value == '&');
+  // Every line of a notes file of megabytes is looked at here: sixteen bytes to one vector
+  // comparison, as the compiler makes no vector of a loop whose length it does not know.
+  using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+  SixteenBytes other{};
+  std::size_t at = 0;
+  for (; bytes.size() - at >= sizeof(SixteenBytes); at += sizeof(SixteenBytes)) {
+    SixteenBytes chunk;
+    std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
+    other |= reinterpret_cast<SixteenBytes>((chunk - std::uint8_t{0x80}) < std::uint8_t{0x20}) |
+             reinterpret_cast<SixteenBytes>(chunk == std::uint8_t{'&'});
   }
-  return other == 0;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &other, sizeof halves);
+  bool found = (halves[0] | halves[1]) != 0;
+  for (; at < bytes.size(); ++at) {
+    const auto value = static_cast<unsigned char>(bytes[at]);
+    found |= value - 0x80u < 0x20u || value == '&';
+  }
+  return !found;
 }
 
 std::u16string expandCharacterReferences(std::u16string text) {
