@@ -12,7 +12,7 @@ namespace {
 
 TEST(UnitSearch, FindsTheFirstMatchAtEveryPlaceAndLength) {
   const auto find = [](const std::u16string& text) {
-    return firstUnitWhere(
+    return firstWhere<EightUnits>(
                text.data(), text.data() + text.size(),
                [](EightUnits units) { return units == std::uint16_t{u'&'}; },
                [](char16_t unit) { return unit == u'&'; }) -

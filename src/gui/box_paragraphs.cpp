@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "text/unit_search.h"
@@ -95,16 +97,35 @@ bool mayEndLineOrParagraph(char16_t character) {
 // The first character from `at` on where a line or a paragraph may end, else `end`.
 const char16_t* nextLineOrParagraphEnd(const char16_t* at, const char16_t* end) {
   constexpr std::uint16_t kFirstAbove = u'\u2029' - u'\x0e';
-  return firstUnitWhere(
+  return firstWhere<EightUnits>(
       at, end, [](EightUnits units) { return (units - std::uint16_t{0x0e}) >= kFirstAbove; },
       mayEndLineOrParagraph);
+}
+
+// The same among characters kept a byte each, where only CR and LF end a line.
+const char* nextLineOrParagraphEnd(const char* at, const char* end) {
+  return firstWhere<SixteenBytes>(
+      at, end,
+      [](SixteenBytes bytes) {
+        return (bytes == std::uint8_t{'\r'}) | (bytes == std::uint8_t{'\n'});
+      },
+      [](char byte) { return byte == '\r' || byte == '\n'; });
+}
+
+void appendCharacters(QString& text, const char16_t* from, const char16_t* to) {
+  text.append(reinterpret_cast<const QChar*>(from), to - from);
+}
+void appendCharacters(QString& text, const char* from, const char* to) {
+  text.append(QLatin1StringView(from, to - from));
 }
 
 // `more` laid out after `lastParagraph`, the text of the editor's last paragraph. CR LF, a lone
 // CR and a lone LF each break the line, as the editor has always shown them: with a line
 // separator while the paragraph is short, else by ending it. The layout depends on the text
 // alone, so a text shown in one piece and one shown by appends are laid out alike.
-EditorText layOut(const QString& lastParagraph, std::u16string_view more,
+// `more` is UTF-16, or characters below U+0100 kept a byte each, as a text's blocks hold them.
+template <class Character>
+EditorText layOut(const QString& lastParagraph, std::basic_string_view<Character> more,
                   qsizetype longest = kLongestParagraph) {
   EditorText result;
   result.text.reserve(lastParagraph.size() + static_cast<qsizetype>(more.size()));
@@ -117,14 +138,14 @@ EditorText layOut(const QString& lastParagraph, std::u16string_view more,
       result.softBreaks.push_back(paragraphStart);
     }
   };
-  const auto append = [&](const char16_t* from, const char16_t* to) {
-    result.text.append(reinterpret_cast<const QChar*>(from), to - from);
+  const auto append = [&](const Character* from, const Character* to) {
+    appendCharacters(result.text, from, to);
   };
 
-  const char16_t* const end = more.data() + more.size();
-  const char16_t* run = more.data();
-  for (const char16_t* at = run; (at = nextLineOrParagraphEnd(at, end)) != end; ++at) {
-    const char16_t character = *at;
+  const Character* const end = more.data() + more.size();
+  const Character* run = more.data();
+  for (const Character* at = run; (at = nextLineOrParagraphEnd(at, end)) != end; ++at) {
+    const auto character = static_cast<char16_t>(static_cast<std::make_unsigned_t<Character>>(*at));
     if (character == u'\r' || character == u'\n') {
       append(run, at);
       breakLongParagraph();
@@ -290,7 +311,11 @@ std::vector<qsizetype> breaksAtRows(const QString& text, const RowShape& shape, 
 
 }  // namespace
 
-void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
+namespace {
+
+template <class Character>
+void appendPieceOf(QTextCursor& cursor, std::basic_string_view<Character> more,
+                   qsizetype moreOffset) {
   const QTextBlock paragraph = cursor.block();
   const QTextBlock following = paragraph.next();
   const int paragraphStart = paragraph.position();
@@ -319,6 +344,16 @@ void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOf
     setSourceOffset(block, offset < 0 || moreOffset < 0 ? -1 : moreOffset + offset);
     position += block.length();
   }
+}
+
+}  // namespace
+
+void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset) {
+  appendPieceOf(cursor, more, moreOffset);
+}
+
+void appendPiece(QTextCursor& cursor, std::string_view oneByteCharacters, qsizetype moreOffset) {
+  appendPieceOf(cursor, oneByteCharacters, moreOffset);
 }
 
 void insertInParagraphs(QTextCursor& cursor, std::u16string_view inserted) {

@@ -42,6 +42,10 @@ bool isSoftBreakFormat(const QTextCharFormat& format);
 // paragraph's line grows too long, soft breaks go into it. `moreOffset` is where `more` begins in
 // the box's text, -1 when not known.
 void appendPiece(QTextCursor& cursor, std::u16string_view more, qsizetype moreOffset = -1);
+// The same for characters below U+0100 given a byte each, as a text's blocks keep them: they are
+// not widened first.
+void appendPiece(QTextCursor& cursor, std::string_view oneByteCharacters,
+                 qsizetype moreOffset = -1);
 
 // Puts `inserted` (line breaks as CR LF, CR, LF or line separators) in place of the cursor's
 // selection and lays the cursor's paragraph out again as appended text is, with soft breaks where

@@ -204,18 +204,31 @@ void BoxText::appendToShown(const SharedText& more) {
 
 void BoxText::showPieces(QTextCursor& cursor, const SharedText& more, std::size_t offset,
                          bool afterCarriageReturn) {
-  // In pieces, so that a text of many megabytes is never held twice more while it is shown.
+  // In pieces, so that a text of many megabytes is never held twice more while it is shown; each
+  // as its block keeps it, so that one kept a byte a character is not widened twice.
   SharedText::Reader reader(more);
-  for (std::u16string_view piece; !(piece = reader.next(kPieceCharacters)).empty();) {
+  const auto show = [&](auto piece) {
     const std::size_t pieceEnd = offset + piece.size();
     // A CR LF split between two pieces: the CR has broken the line already.
-    if (afterCarriageReturn && piece.front() == u'\n') {
+    if (afterCarriageReturn && piece.front() == '\n') {
       piece.remove_prefix(1);
       ++offset;
     }
-    afterCarriageReturn = !piece.empty() && piece.back() == u'\r';
+    afterCarriageReturn = !piece.empty() && piece.back() == '\r';
     if (!piece.empty()) appendPiece(cursor, piece, static_cast<qsizetype>(offset));
     offset = pieceEnd;
+  };
+  for (;;) {
+    std::string_view narrow;
+    std::u16string_view wide;
+    reader.nextAsKept(kPieceCharacters, narrow, wide);
+    if (!narrow.empty()) {
+      show(narrow);
+    } else if (!wide.empty()) {
+      show(wide);
+    } else {
+      break;
+    }
   }
 }
 

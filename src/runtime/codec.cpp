@@ -37,7 +37,7 @@ int byteOf(char32_t c) {
 // none.
 std::size_t nextAmpersand(std::u16string_view text, std::size_t from) {
   const char16_t* const end = text.data() + text.size();
-  return static_cast<std::size_t>(firstUnitWhere(
+  return static_cast<std::size_t>(firstWhere<EightUnits>(
                                       text.data() + from, end,
                                       [](EightUnits units) { return units == std::uint16_t{u'&'}; },
                                       [](char16_t unit) { return unit == u'&'; }) -
@@ -162,7 +162,6 @@ void decodeWindows1252(std::string_view bytes, std::u16string& text) {
 bool readsAsItself(std::string_view bytes) {
   // Every line of a notes file of megabytes is looked at here: sixteen bytes to one vector
   // comparison, as the compiler makes no vector of a loop whose length it does not know.
-  using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
   SixteenBytes other{};
   std::size_t at = 0;
   for (; bytes.size() - at >= sizeof(SixteenBytes); at += sizeof(SixteenBytes)) {
