@@ -90,4 +90,49 @@ void setPointsPossible(Database& db, const std::string& assignment, int question
   save.step();
 }
 
+std::vector<std::string> loadCommentBank(Database& db, const std::string& assignment,
+                                         int question) {
+  Statement query(db,
+                  "SELECT text FROM comment_bank WHERE assignment = ?1 AND question = ?2 "
+                  "ORDER BY id");
+  query.bind(1, assignment).bind(2, static_cast<std::int64_t>(question));
+  std::vector<std::string> bank;
+  while (query.step()) bank.push_back(query.text(0));
+  return bank;
+}
+
+std::map<int, std::vector<std::string>> loadCommentBanks(Database& db,
+                                                         const std::string& assignment) {
+  Statement query(db, "SELECT question, text FROM comment_bank WHERE assignment = ?1 ORDER BY id");
+  query.bind(1, assignment);
+  std::map<int, std::vector<std::string>> banks;
+  while (query.step()) banks[static_cast<int>(query.integer(0))].push_back(query.text(1));
+  return banks;
+}
+
+bool addToCommentBank(Database& db, const std::string& assignment, int question,
+                      const std::string& text) {
+  if (text.empty()) return false;
+  Statement add(db,
+                "INSERT INTO comment_bank (assignment, question, text) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (assignment, question, text) DO NOTHING RETURNING id");
+  add.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
+  const bool added = add.step();
+  while (add.step()) {
+  }
+  return added;
+}
+
+bool removeFromCommentBank(Database& db, const std::string& assignment, int question,
+                           const std::string& text) {
+  Statement remove(db,
+                   "DELETE FROM comment_bank WHERE assignment = ?1 AND question = ?2 AND "
+                   "text = ?3 RETURNING id");
+  remove.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
+  const bool removed = remove.step();
+  while (remove.step()) {
+  }
+  return removed;
+}
+
 }  // namespace labdesk::course
