@@ -40,11 +40,6 @@ std::optional<StudentView> studentNamed(const std::vector<StudentView>& students
   return found;
 }
 
-std::string defaultGrader() {
-  const char* user = std::getenv("USER");
-  return user != nullptr && *user != '\0' ? user : "instructor";
-}
-
 int usage(const char* command, const std::string& text) {
   std::cerr << "labdesk-course " << command << ": " << escapedForTerminal(text) << "\n";
   return 2;

@@ -2,6 +2,7 @@
 #include "course/marks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace labdesk::course {
@@ -10,6 +11,11 @@ std::string pointsText(double points) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", points);
   return text;
+}
+
+std::string defaultGrader() {
+  const char* user = std::getenv("USER");
+  return user != nullptr && *user != '\0' ? user : "instructor";
 }
 
 std::optional<Mark> loadMark(Database& db, const MarkKey& key) {

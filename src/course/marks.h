@@ -72,6 +72,9 @@ bool addToCommentBank(Database& db, const std::string& assignment, int question,
 bool removeFromCommentBank(Database& db, const std::string& assignment, int question,
                            const std::string& text);
 
+// Who marks unless told: the login name.
+std::string defaultGrader();
+
 // A number of points as the marks show it: "4", "4.5", "0.25".
 std::string pointsText(double points);
 
