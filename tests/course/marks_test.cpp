@@ -176,6 +176,16 @@ TEST_P(Marking, EachQuestionKeepsABankOfCommentsInTheOrderTheyWereKept) {
   EXPECT_EQ(loadCommentBanks(db, "001"),
             (std::map<int, std::vector<std::string>>{{1, {"Label your axes.", "Show the units."}},
                                                      {2, {"Show the units."}}}));
+
+  // The command line keeps a mark's comment in the bank when asked.
+  const testing::ProgramRun kept = mark({"--question", "2", "--student", "Ann Lee", "--points", "1",
+                                         "--comment", "Show your working.", "--keep-comment"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(loadCommentBank(db, "001", 2),
+            (std::vector<std::string>{"Show the units.", "Show your working."}));
+  EXPECT_EQ(
+      mark({"--overall", "--student", "Ann Lee", "--comment", "Good.", "--keep-comment"}).status,
+      2);
 }
 
 TEST_P(Marking, ARecordOfVersion3GetsTheCommentBankAndKeepsItsMarks) {
