@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -41,7 +42,7 @@ QString points(double value) {
 
 // "4 points, "Show the units.", by ann at 2026-12-13 11:43:07"
 QString markDescription(const course::Mark& mark) {
-  return QStringLiteral("%1 points, \u201c%2\u201d, by %3 at %4")
+  return QStringLiteral("%1 points, \u201c%2\u201d, by %3 at %4 UTC")
       .arg(points(mark.points), fromUtf8(mark.comment), fromUtf8(mark.markedBy),
            fromUtf8(mark.markedAt));
 }
@@ -317,11 +318,15 @@ bool GradeWindow::openRecord(const QString& target) {
   place_.reset();
   recordLabel_->setText(QStringLiteral("%1, marking as %2")
                             .arg(fromUtf8(session_->recordName()), fromUtf8(options_.grader)));
-  // A password in a URI is never written to the settings file: ~/.pgpass is the place for it.
+  // A password in a URI is never written to the settings file (~/.pgpass is the place for it),
+  // and a file is remembered by a name that holds from any folder.
   if (options_.settings) {
-    options_.settings->setValue(QStringLiteral("record"),
-                                fromUtf8(course::targetName(target.toStdString())));
+    const std::string name = course::targetName(target.toStdString());
+    options_.settings->setValue(
+        QStringLiteral("record"),
+        course::isPostgresTarget(name) ? fromUtf8(name) : QFileInfo(target).absoluteFilePath());
   }
+  statusBar()->clearMessage();
   showAssignments();
   return true;
 }
@@ -506,7 +511,7 @@ void GradeWindow::showMark() {
   dirty_ = false;
   autosave_.stop();
   outOfLabel_->setText(outOf ? QStringLiteral("out of %1").arg(points(*outOf)) : QString());
-  markLabel_->setText(mark ? QStringLiteral("Marked by %1 at %2 (version %3)")
+  markLabel_->setText(mark ? QStringLiteral("Marked by %1 at %2 UTC (version %3)")
                                  .arg(fromUtf8(mark->markedBy), fromUtf8(mark->markedAt))
                                  .arg(mark->version)
                            : QStringLiteral("Not yet marked"));
@@ -601,8 +606,9 @@ GradeWindow::Commit GradeWindow::commitEdit(bool quiet) {
   dirty_ = false;
   // The fields keep what is typed in them, the cursor where it is.
   const course::Mark* mark = session_->mark(place);
-  markLabel_->setText(
-      QStringLiteral("Saved at %1 (version %2)").arg(fromUtf8(mark->markedAt)).arg(mark->version));
+  markLabel_->setText(QStringLiteral("Saved at %1 UTC (version %2)")
+                          .arg(fromUtf8(mark->markedAt))
+                          .arg(mark->version));
   showProgress();
   statusBar()->showMessage(
       QStringLiteral("Saved %1: %2 points").arg(placeName(place), points(given)), 5000);
