@@ -1,7 +1,6 @@
 // The grading window on a class of 2,000 students: opening an assignment (target: under a
 // second) beside the same rows read by a plain query into a plain editor, and the next answer
 // (target: within a frame, 16 ms) beside a plain editor given the same answer's text.
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <string>
 #include <vector>
@@ -127,33 +126,38 @@ void BM_OpenAssignment(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAssignment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// PgDown in the points field, by question, until the answer is painted; the mark read again from
-// the record on the way, as the window does. The floor: a plain editor of the same size given the
-// same answer's text and painted.
+// The next answer, by question, as PgDown or Enter moves to it, until it is painted; the mark is
+// read again from the record on the way, as the window does. The floor: a plain editor of the
+// same size given the same answer's text and painted.
 void BM_NextAnswer(benchmark::State& state) {
   grade::GradeWindow window({nullptr, "ann", 0});
   window.show();
   window.openRecord(QString::fromStdString(classRecord()));
   bench::settle();
-  auto& points = *window.findChild<QLineEdit*>(QStringLiteral("Points"));
   QPlainTextEdit& view = answerViewOf(window);
   QPlainTextEdit bare;
   bench::dressLikeQuestionBox(bare, view);
   bare.show();
   bench::settle();
   bench::AgainstFloor figures;
-  int key = Qt::Key_PageDown;
+  bool forward = true;
   for (auto _ : state) {
     const std::optional<grade::Place> before = window.place();
-    const double moved = bench::timedKeystroke(points, key);
-    if (window.place() == before) {  // at an end: back the other way
-      key = key == Qt::Key_PageDown ? Qt::Key_PageUp : Qt::Key_PageDown;
+    bench::Clock::time_point start = bench::Clock::now();
+    const bool moved = forward ? window.nextAnswer() : window.previousAnswer();
+    bench::settle();
+    const double took = bench::secondsSince(start);
+    if (!moved) {
+      forward = !forward;  // at an end: back the other way
+    } else if (window.place() == before) {
+      state.SkipWithError("the window did not move");
+      return;
     }
     const QString shown = view.toPlainText();
-    const bench::Clock::time_point start = bench::Clock::now();
+    start = bench::Clock::now();
     bare.setPlainText(shown);
     bench::settle();
-    figures.add(state, moved, bench::secondsSince(start));
+    figures.add(state, took, bench::secondsSince(start));
   }
   figures.report(state);
 }
