@@ -353,6 +353,18 @@ void GradeWindow::showAssignments() {
     assignmentBox_->addItem(fromUtf8(heading), fromUtf8(number));
   }
   if (assignments.empty()) {
+    // Nothing of the record open before stays on screen.
+    fillGroups();
+    for (QPlainTextEdit* view : {questionView_, notesView_, answerView_, commentField_}) {
+      view->blockSignals(true);
+      view->clear();
+      view->blockSignals(false);
+    }
+    answerHeading_->clear();
+    pointsField_->clear();
+    progressLabel_->clear();
+    markLabel_->clear();
+    bankList_->clear();
     QMessageBox box(QMessageBox::Information, kTitle,
                     QStringLiteral("%1 holds no answers to numbered questions yet "
                                    "(labdesk-course collect gathers them).")
@@ -703,7 +715,7 @@ bool GradeWindow::previousGroup() {
 bool GradeWindow::findStudent(const QString& typed) {
   if (!session_ || !place_) return false;
   const std::optional<std::size_t> found =
-      session_->findStudent(typed.trimmed().toStdString(), place_->student);
+      session_->findStudent(typed.trimmed().toStdString(), place_->student + 1);
   if (!found) {
     statusBar()->showMessage(QStringLiteral("No student's name holds \u201c%1\u201d").arg(typed));
     return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -292,6 +293,71 @@ TEST_F(GradeWindowTest, ARecordThatCannotBeOpenedIsToldAndNothingElseChanges) {
     EXPECT_EQ(window->session()->recordName(), record());
     EXPECT_EQ(window->place(), (Place{0, 0}));
   }
+}
+
+TEST_F(GradeWindowTest, AStoreFailureIsToldAndTheMarkStaysInTheWindow) {
+  const std::unique_ptr<GradeWindow> window = openWindow("ann");
+  {
+    Database other(record(), Database::Mode::write);
+    other.exec("ALTER TABLE marks RENAME TO marks_elsewhere");
+  }
+  std::string told;
+  {
+    Dialogs dialogs({answerMessage(QStringLiteral("OK"), [&](QMessageBox& box) {
+      told = box.text().toStdString() + "\n" + box.informativeText().toStdString();
+    })});
+    givePoints(*window, QStringLiteral("4"));
+  }
+  EXPECT_NE(told.find("The mark for Ann Lee (AL), question 1 could not be saved; it is still in "
+                      "the window.\n"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("no such table: marks"), std::string::npos) << told;
+  EXPECT_EQ(window->place(), (Place{0, 0}));
+  EXPECT_EQ(points(*window).text().toStdString(), "4");
+
+  // Once the record is whole again, the same Enter saves it.
+  {
+    Database other(record(), Database::Mode::write);
+    other.exec("ALTER TABLE marks_elsewhere RENAME TO marks");
+  }
+  QTest::keyClick(&points(*window), Qt::Key_Return);
+  EXPECT_EQ(window->place(), (Place{0, 1}));
+  ASSERT_TRUE(markOf(1, "Ann Lee").has_value());
+}
+
+TEST_F(GradeWindowTest, EveryControlIsNamedForAScreenReaderAndTheAnswerIsReadAsText) {
+  {
+    // Ann's newest answer to question 1 looks like markup.
+    Database db(record(), Database::Mode::write);
+    db.exec(
+        "INSERT INTO entries (identity, name, initials, assignment, question_text, kind, date, "
+        "time, text, file_id, line) SELECT x'ff', name, initials, assignment, question_text, "
+        "kind, '2026-12-09', '10:00:00', '<b>not bold</b> &amp;' || char(10) || '  two  spaces', "
+        "file_id, 999 FROM entries WHERE name = 'Ann Lee' AND time = '14:10:05'");
+  }
+  const std::unique_ptr<GradeWindow> window = openWindow("ann");
+  std::size_t controls = 0;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(window.get()) || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+    ++controls;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(reader, nullptr) << widget->metaObject()->className();
+    EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+  }
+  EXPECT_GE(controls, 9u);
+  // The answer as typed, markup and all, is what is shown and read: never rendered.
+  QPlainTextEdit& answer = text(*window, "Answer");
+  EXPECT_TRUE(answer.toPlainText().startsWith(
+      QStringLiteral("[answer 3 of 3, 2026-12-09 10:00:00]\n<b>not bold</b> &amp;\n  two  "
+                     "spaces\n\n[answer 2 of 3")))
+      << answer.toPlainText().toStdString();
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&answer);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->textInterface(), nullptr);
+  const QString shown = answer.toPlainText();
+  EXPECT_EQ(reader->textInterface()->text(0, reader->textInterface()->characterCount()), shown);
 }
 
 TEST_F(GradeWindowTest, ByStudentTheQuestionsOfOneStudentFollowAndAStudentIsFound) {
