@@ -116,29 +116,36 @@ std::map<int, std::vector<std::string>> loadCommentBanks(Database& db,
   return banks;
 }
 
+namespace {
+
+// Runs a statement on one comment of a question's bank that yields the rows it changed: whether
+// it changed any. Every row is stepped through, so the change is whole.
+bool changesComment(Database& db, const char* sql, const std::string& assignment, int question,
+                    const std::string& text) {
+  Statement change(db, sql);
+  change.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
+  bool changed = false;
+  while (change.step()) changed = true;
+  return changed;
+}
+
+}  // namespace
+
 bool addToCommentBank(Database& db, const std::string& assignment, int question,
                       const std::string& text) {
-  if (text.empty()) return false;
-  Statement add(db,
-                "INSERT INTO comment_bank (assignment, question, text) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT (assignment, question, text) DO NOTHING RETURNING id");
-  add.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
-  const bool added = add.step();
-  while (add.step()) {
-  }
-  return added;
+  return !text.empty() &&
+         changesComment(db,
+                        "INSERT INTO comment_bank (assignment, question, text) VALUES (?1, ?2, ?3) "
+                        "ON CONFLICT (assignment, question, text) DO NOTHING RETURNING id",
+                        assignment, question, text);
 }
 
 bool removeFromCommentBank(Database& db, const std::string& assignment, int question,
                            const std::string& text) {
-  Statement remove(db,
-                   "DELETE FROM comment_bank WHERE assignment = ?1 AND question = ?2 AND "
-                   "text = ?3 RETURNING id");
-  remove.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
-  const bool removed = remove.step();
-  while (remove.step()) {
-  }
-  return removed;
+  return changesComment(db,
+                        "DELETE FROM comment_bank WHERE assignment = ?1 AND question = ?2 AND "
+                        "text = ?3 RETURNING id",
+                        assignment, question, text);
 }
 
 }  // namespace labdesk::course
