@@ -404,7 +404,10 @@ void GradeWindow::chooseAssignment(const QString& number) {
   findField_->setCompleter(completer);
   place_.reset();
   fillGroups();
-  moveTo(session_->first(order_, onlyUnmarked_), QStringLiteral("Every answer is marked"));
+  moveTo(session_->first(order_, onlyUnmarked_),
+         session_->placeCount() == 0
+             ? QStringLiteral("Assignment %1 has no student to mark yet").arg(number)
+             : QStringLiteral("Every answer is marked"));
 }
 
 void GradeWindow::fillGroups() {
