@@ -37,8 +37,8 @@ prefix=$work/prefix
 expected="bin/labdesk
 bin/labdesk-course
 bin/labdesk-grade
-share/applications/$app_id.desktop
 share/applications/$grade_id.desktop
+share/applications/$app_id.desktop
 share/doc/labdesk/changelog.gz
 share/doc/labdesk/copyright
 share/icons/hicolor/128x128/apps/labdesk.png
@@ -53,8 +53,8 @@ share/icons/hicolor/scalable/apps/labdesk.svg
 share/man/man1/labdesk-course.1.gz
 share/man/man1/labdesk-grade.1.gz
 share/man/man1/labdesk.1.gz
-share/metainfo/$app_id.metainfo.xml
-share/metainfo/$grade_id.metainfo.xml"
+share/metainfo/$grade_id.metainfo.xml
+share/metainfo/$app_id.metainfo.xml"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
   fail "installed files differ from the expected list"

@@ -380,8 +380,25 @@ void GradeWindow::showAssignments() {
   chooseAssignment(assignmentBox_->itemData(index).toString());
 }
 
+// The choices at the top as they are, after one was refused because the mark being typed could
+// not be saved.
+void GradeWindow::showChoices() {
+  if (!session_) return;
+  loading_ = true;
+  assignmentBox_->setCurrentIndex(
+      assignmentBox_->findData(QString::fromStdString(session_->assignment())));
+  orderBox_->setCurrentIndex(order_ == Order::byQuestion ? 0 : 1);
+  (order_ == Order::byQuestion ? byQuestionAction_ : byStudentAction_)->setChecked(true);
+  if (place_) {
+    groupBox_->setCurrentIndex(
+        static_cast<int>(order_ == Order::byQuestion ? place_->question : place_->student));
+  }
+  loading_ = false;
+}
+
 void GradeWindow::chooseAssignment(const QString& number) {
-  if (!session_ || commitEdit(false) == Commit::refused) return;
+  if (!session_) return;
+  if (commitEdit(false) == Commit::refused) return showChoices();
   try {
     if (!session_->open(number.toStdString())) {
       statusBar()->showMessage(QStringLiteral("No numbered question of assignment %1").arg(number));
@@ -433,7 +450,8 @@ void GradeWindow::fillGroups() {
 }
 
 void GradeWindow::groupChosen(int index) {
-  if (loading_ || !session_ || index < 0 || commitEdit(false) == Commit::refused) return;
+  if (loading_ || !session_ || index < 0) return;
+  if (commitEdit(false) == Commit::refused) return showChoices();
   const auto group = static_cast<std::size_t>(index);
   Place start = order_ == Order::byQuestion ? Place{group, 0} : Place{0, group};
   std::optional<Place> target = start;
@@ -448,7 +466,7 @@ void GradeWindow::groupChosen(int index) {
 
 void GradeWindow::setOrder(Order order) {
   if (order == order_) return;
-  if (commitEdit(false) == Commit::refused) return;
+  if (commitEdit(false) == Commit::refused) return showChoices();
   order_ = order;
   orderBox_->setCurrentIndex(order == Order::byQuestion ? 0 : 1);
   (order == Order::byQuestion ? byQuestionAction_ : byStudentAction_)->setChecked(true);

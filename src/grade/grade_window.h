@@ -78,6 +78,7 @@ class GradeWindow : public QMainWindow {
   void openRecordFile();
   void openRecordUri();
   void showAssignments();
+  void showChoices();
   void fillGroups();
   void groupChosen(int index);
   bool moveTo(std::optional<Place> place, const QString& atEnd);
