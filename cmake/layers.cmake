@@ -12,7 +12,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-set(LABDESK_LAYERS text runtime formats platform window questions record tools gui app course)
+set(LABDESK_LAYERS text runtime formats platform window questions record tools gui app course
+                   grade)
 set(LABDESK_LAYER_text "")
 set(LABDESK_LAYER_runtime text)
 set(LABDESK_LAYER_formats runtime text)
@@ -24,7 +25,8 @@ set(LABDESK_LAYER_tools window platform formats runtime text)
 set(LABDESK_LAYER_gui window platform formats runtime text)
 set(LABDESK_LAYER_app gui window platform formats runtime text)
 set(LABDESK_LAYER_course formats runtime text)
-set(LABDESK_QT_FOLDERS gui app course)
+set(LABDESK_LAYER_grade course formats runtime text)
+set(LABDESK_QT_FOLDERS gui app course grade)
 string(REPLACE ";" "/, " LABDESK_QT_FOLDER_NAMES "${LABDESK_QT_FOLDERS}/")
 
 # The library each folder is built into.
@@ -39,6 +41,7 @@ set(LABDESK_LIBRARY_tools labdesk_core)
 set(LABDESK_LIBRARY_gui labdesk_gui)
 set(LABDESK_LIBRARY_app labdesk)
 set(LABDESK_LIBRARY_course labdesk_course)
+set(LABDESK_LIBRARY_grade labdesk_grade)
 
 function(labdesk_check_includes root)
   file(GLOB_RECURSE sources ${root}/*.h ${root}/*.cpp)
@@ -97,9 +100,9 @@ function(labdesk_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# A library links only the libraries of the folders its folders may include; labdesk-course links
-# what its library does, so it never carries the window class. Only the desktop and the
-# instructor's program link Qt.
+# A library links only the libraries of the folders its folders may include; labdesk-course and
+# labdesk-grade link what their libraries do, so neither carries the window class. Only the
+# desktop and the instructor's programs link Qt.
 foreach(folder IN LISTS LABDESK_LAYERS)
   set(target ${LABDESK_LIBRARY_${folder}})
   set(allowed labdesk_warnings ${target})
@@ -108,6 +111,8 @@ foreach(folder IN LISTS LABDESK_LAYERS)
   endforeach()
   if(target STREQUAL "labdesk_course")
     set(targets labdesk_course labdesk-course)
+  elseif(target STREQUAL "labdesk_grade")
+    set(targets labdesk_grade labdesk-grade)
   else()
     set(targets ${target})
   endif()

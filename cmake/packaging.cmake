@@ -70,7 +70,7 @@ file(CONFIGURE OUTPUT ${LABDESK_SOURCE_DATE_FILE} CONTENT "${LABDESK_SOURCE_DATE
 find_program(LABDESK_SCDOC scdoc REQUIRED)
 find_program(LABDESK_GZIP gzip REQUIRED)
 set(manual_pages)
-foreach(page labdesk.1 labdesk-course.1)
+foreach(page labdesk.1 labdesk-course.1 labdesk-grade.1)
   set(source ${LABDESK_DATA_DIR}/man/${page}.scd)
   set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(
@@ -98,13 +98,13 @@ add_custom_target(labdesk_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelo
 install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${LABDESK_DOC_DIR})
 
-install(TARGETS labdesk labdesk-course RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS labdesk labdesk-course labdesk-grade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package's) also drops the compilers' names and versions, which no one
 # running the programs needs, as Debian's own packages do.
 find_program(LABDESK_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program labdesk labdesk-course)
+    foreach(program labdesk labdesk-course labdesk-grade)
       set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
       execute_process(COMMAND \"${LABDESK_OBJCOPY}\" --remove-section=.comment \"\${file}\"
                       RESULT_VARIABLE status)
@@ -113,10 +113,13 @@ install(CODE "
       endif()
     endforeach()
   endif()")
-install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${LABDESK_DATA_DIR}/${LABDESK_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The students' program and the grading window, each with its launcher and its AppStream data.
+foreach(app_id ${LABDESK_APP_ID} io.github.labdesk.Grade)
+  install(FILES ${LABDESK_DATA_DIR}/${app_id}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${LABDESK_DATA_DIR}/${app_id}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endforeach()
 # The build tree mirrors the installed icons, so that a program started from its bin folder finds
 # them as the installed one does when the desktop theme has none.
 foreach(icon 256x256/apps/labdesk.png scalable/apps/labdesk.svg)
@@ -163,7 +166,8 @@ question it answers in plain-text record files (a master file over all
 runs, a send file per day and a notes file) that the instructor collects.
 .
 The package also holds labdesk-course, the instructor's program for the
-assignment banks and the students' record files.")
+assignment banks and the students' record files, and labdesk-grade, the
+window in which instructors mark the answers collected.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

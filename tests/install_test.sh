@@ -12,6 +12,7 @@ build_dir=$3
 source_dir=$4
 version=$5
 app_id=io.github.labdesk.Labdesk
+grade_id=io.github.labdesk.Grade
 
 failures=0
 fail() {
@@ -35,6 +36,8 @@ prefix=$work/prefix
 # Exactly these files, so a stray library, header or test binary in the package is caught.
 expected="bin/labdesk
 bin/labdesk-course
+bin/labdesk-grade
+share/applications/$grade_id.desktop
 share/applications/$app_id.desktop
 share/doc/labdesk/changelog.gz
 share/doc/labdesk/copyright
@@ -48,7 +51,9 @@ share/icons/hicolor/48x48/apps/labdesk.png
 share/icons/hicolor/64x64/apps/labdesk.png
 share/icons/hicolor/scalable/apps/labdesk.svg
 share/man/man1/labdesk-course.1.gz
+share/man/man1/labdesk-grade.1.gz
 share/man/man1/labdesk.1.gz
+share/metainfo/$grade_id.metainfo.xml
 share/metainfo/$app_id.metainfo.xml"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
@@ -128,6 +133,22 @@ if [ -x "$prefix/bin/labdesk-course" ]; then
   [ "$status" -eq 0 ] && [ "$out" = "labdesk-course $version" ] ||
     fail "labdesk-course --version gave status $status and '$out'"
 fi
+if [ -x "$prefix/bin/labdesk-grade" ]; then
+  run labdesk-grade --version
+  [ "$status" -eq 0 ] && [ "$out" = "labdesk-grade $version" ] ||
+    fail "labdesk-grade --version gave status $status and '$out'"
+  run labdesk-grade --help
+  [ "$status" -eq 0 ] && grep -q '^Usage: .*labdesk-grade \[options\] \[RECORD\]$' <<<"$out" ||
+    fail "labdesk-grade --help gave status $status and no usage: $out$err"
+  long=$(awk 'length($0) > 79' <<<"$out")
+  [ -z "$long" ] || fail "labdesk-grade --help has lines over 79 columns: $long"
+  run labdesk-grade one.sqlite two.sqlite
+  [ "$status" -eq 2 ] && grep -q '^Usage: ' <<<"$err" ||
+    fail "labdesk-grade with two records exited with $status, not 2, or showed no usage"
+  run labdesk-grade course.sqlite
+  [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+    fail "labdesk-grade without a display exited with $status, not 1 with one line: $err"
+fi
 
 desktop_file=$prefix/share/applications/$app_id.desktop
 if [ -f "$desktop_file" ]; then
@@ -143,22 +164,40 @@ if [ -f "$desktop_file" ]; then
   done
 fi
 
-metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
-if [ -f "$metainfo" ]; then
-  # The only remark left is on the capital letter that the application id carries by design.
-  report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) ||
-    fail "appstreamcli rejects the metainfo: $report"
-  remarks=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v 'cid-contains-uppercase-letter' || true)
-  [ -z "$remarks" ] || fail "appstreamcli --pedantic remarks on the metainfo: $remarks"
-  for element in "<id>$app_id</id>" \
-    "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
-    "<project_license>GPL-3.0-or-later</project_license>" \
-    "<metadata_license>CC0-1.0</metadata_license>" \
-    '<url type="homepage">' '/docs/window.png</image>' "<release version=\"$version\""; do
-    grep -qF "$element" "$metainfo" || fail "the metainfo lacks $element"
+grade_desktop=$prefix/share/applications/$grade_id.desktop
+if [ -f "$grade_desktop" ]; then
+  report=$(desktop-file-validate "$grade_desktop" 2>&1) && [ -z "$report" ] ||
+    fail "desktop-file-validate finds fault with the grading launcher: $report"
+  for line in 'Name=labdesk grading' Exec=labdesk-grade TryExec=labdesk-grade Icon=labdesk \
+    StartupWMClass=labdesk-grade 'Categories=Education;'; do
+    grep -qxF "$line" "$grade_desktop" || fail "the grading launcher lacks the line $line"
   done
-  [ -f "$source_dir/docs/window.png" ] || fail "the screenshot docs/window.png is missing"
 fi
+
+# The AppStream data of each program, with its screenshots.
+for id in $app_id $grade_id; do
+  metainfo=$prefix/share/metainfo/$id.metainfo.xml
+  screenshots="grade-by-question.png grade-conflict.png"
+  [ "$id" = "$app_id" ] && screenshots=window.png
+  if [ -f "$metainfo" ]; then
+    # The only remark left is on the capital letter that the application id carries by design.
+    report=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) ||
+      fail "appstreamcli rejects the metainfo: $report"
+    remarks=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v 'cid-contains-uppercase-letter' || true)
+    [ -z "$remarks" ] || fail "appstreamcli --pedantic remarks on the metainfo: $remarks"
+    for element in "<id>$id</id>" \
+      "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
+      "<project_license>GPL-3.0-or-later</project_license>" \
+      "<metadata_license>CC0-1.0</metadata_license>" \
+      '<url type="homepage">' "<release version=\"$version\""; do
+      grep -qF "$element" "$metainfo" || fail "the metainfo $id lacks $element"
+    done
+    for screenshot in $screenshots; do
+      grep -qF "/docs/$screenshot</image>" "$metainfo" || fail "the metainfo $id lacks $screenshot"
+      [ -f "$source_dir/docs/$screenshot" ] || fail "the screenshot docs/$screenshot is missing"
+    done
+  fi
+done
 
 # Each size the desktop asks for, as a PNG of that size. A PNG keeps its width and height as two
 # big-endian 32-bit numbers at byte 16.
@@ -177,7 +216,7 @@ if [ -f "$svg" ]; then
 fi
 
 # Manual pages: roff that man renders without a warning, with their NAME lines.
-for page in labdesk labdesk-course; do
+for page in labdesk labdesk-course labdesk-grade; do
   file=$prefix/share/man/man1/$page.1.gz
   [ -f "$file" ] || continue
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
@@ -239,13 +278,13 @@ if [ -f "$build_dir/CPackConfig.cmake" ]; then
     [ -z "$others" ] || fail "files in the package are not dated $stamp: $others"
     mkdir "$work/unpacked"
     dpkg-deb -x "$deb" "$work/unpacked"
-    for page in labdesk labdesk-course; do
+    for page in labdesk labdesk-course labdesk-grade; do
       gzip -dc "$work/unpacked/usr/share/man/man1/$page.1.gz" |
         grep -q "^\.TH \"$page\" \"1\" \"$(date -u -d "@$epoch" +%Y-%m-%d)\"" ||
         fail "$page(1) is not dated by the changelog's newest entry"
     done
     # The stripped programs keep no compiler's name and version.
-    for program in labdesk labdesk-course; do
+    for program in labdesk labdesk-course labdesk-grade; do
       ! readelf -S "$work/unpacked/usr/bin/$program" | grep -qF '.comment' ||
         fail "the packaged $program keeps its .comment section"
     done

@@ -93,6 +93,7 @@ void Database::migrate(std::int64_t from) {
     // PostgreSQL records began at version 2.
     if (from == 0) exec(kPostgresSchema);
     if (from <= 2) exec(kPostgresSchemaVersion3);
+    if (from <= 3) exec(kPostgresSchemaVersion4);
     return;
   }
   if (from == 0) {
@@ -102,6 +103,7 @@ void Database::migrate(std::int64_t from) {
     migrateFromVersion1();
   }
   if (from <= 2) exec(kSchemaVersion3);
+  if (from <= 3) exec(kSchemaVersion4);
 }
 
 void Database::migrateFromVersion1() {

@@ -40,11 +40,6 @@ std::optional<StudentView> studentNamed(const std::vector<StudentView>& students
   return found;
 }
 
-std::string defaultGrader() {
-  const char* user = std::getenv("USER");
-  return user != nullptr && *user != '\0' ? user : "instructor";
-}
-
 int usage(const char* command, const std::string& text) {
   std::cerr << "labdesk-course " << command << ": " << escapedForTerminal(text) << "\n";
   return 2;
@@ -74,19 +69,25 @@ int markCommand(const QStringList& arguments) {
   const QCommandLineOption ifVersion(
       "if-version", "Save only over this version of the mark (0: none yet), as marks lists it.",
       "V");
+  const QCommandLineOption keepComment(
+      "keep-comment", "Also keep the --comment in the question's bank of reusable comments.");
   const QCommandLineOption database = databaseOption();
-  parser.addOptions({assignment, question, student, points, comment, overall, outOf, grader,
-                     ifVersion, database});
+  parser.addOptions({assignment, question, student, points, comment, keepComment, overall, outOf,
+                     grader, ifVersion, database});
   if (const std::optional<int> status = parseCommandLine(
           parser, "mark",
           "labdesk-course mark --assignment N (--question Q --points P | --overall) --student NAME "
-          "[--comment TEXT] [--out-of M] [--grader NAME] [--if-version V] [--db FILE|URI]",
+          "[--comment TEXT [--keep-comment]] [--out-of M] [--grader NAME] [--if-version V] "
+          "[--db FILE|URI]",
           "0 saved, 1 not saved (another grader's change, or the record could not be written), 2 "
           "wrong usage (also an assignment, question or student the record does not hold).",
           arguments)) {
     return *status;
   }
   const bool isOverall = parser.isSet(overall);
+  if (parser.isSet(keepComment) && (isOverall || !parser.isSet(comment))) {
+    return usage("mark", "--keep-comment keeps the --comment of a question's mark");
+  }
   if (isOverall && (parser.isSet(question) || parser.isSet(points) || parser.isSet(outOf))) {
     return usage("mark", "--overall takes no --question, --points or --out-of");
   }
@@ -172,6 +173,9 @@ int markCommand(const QStringList& arguments) {
                             "; nothing saved (give --if-version " + std::to_string(theirs.version) +
                             " to replace it)");
     } else {
+      if (parser.isSet(keepComment)) {
+        addToCommentBank(db, number, questionNumber, parser.value(comment).toStdString());
+      }
       const std::string version = " (version " + std::to_string(saved.mark.version) + ")\n";
       const std::string line =
           isOverall ? "commented on " + who->name + ", assignment " + number + version

@@ -2,6 +2,7 @@
 #include "course/marks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace labdesk::course {
@@ -10,6 +11,11 @@ std::string pointsText(double points) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", points);
   return text;
+}
+
+std::string defaultGrader() {
+  const char* user = std::getenv("USER");
+  return user != nullptr && *user != '\0' ? user : "instructor";
 }
 
 std::optional<Mark> loadMark(Database& db, const MarkKey& key) {
@@ -88,6 +94,58 @@ void setPointsPossible(Database& db, const std::string& assignment, int question
                  "ON CONFLICT (assignment, question) DO UPDATE SET points = ?3");
   save.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, points);
   save.step();
+}
+
+std::vector<std::string> loadCommentBank(Database& db, const std::string& assignment,
+                                         int question) {
+  Statement query(db,
+                  "SELECT text FROM comment_bank WHERE assignment = ?1 AND question = ?2 "
+                  "ORDER BY id");
+  query.bind(1, assignment).bind(2, static_cast<std::int64_t>(question));
+  std::vector<std::string> bank;
+  while (query.step()) bank.push_back(query.text(0));
+  return bank;
+}
+
+std::map<int, std::vector<std::string>> loadCommentBanks(Database& db,
+                                                         const std::string& assignment) {
+  Statement query(db, "SELECT question, text FROM comment_bank WHERE assignment = ?1 ORDER BY id");
+  query.bind(1, assignment);
+  std::map<int, std::vector<std::string>> banks;
+  while (query.step()) banks[static_cast<int>(query.integer(0))].push_back(query.text(1));
+  return banks;
+}
+
+namespace {
+
+// Runs a statement on one comment of a question's bank that yields the rows it changed: whether
+// it changed any. Every row is stepped through, so the change is whole.
+bool changesComment(Database& db, const char* sql, const std::string& assignment, int question,
+                    const std::string& text) {
+  Statement change(db, sql);
+  change.bind(1, assignment).bind(2, static_cast<std::int64_t>(question)).bind(3, text);
+  bool changed = false;
+  while (change.step()) changed = true;
+  return changed;
+}
+
+}  // namespace
+
+bool addToCommentBank(Database& db, const std::string& assignment, int question,
+                      const std::string& text) {
+  return !text.empty() &&
+         changesComment(db,
+                        "INSERT INTO comment_bank (assignment, question, text) VALUES (?1, ?2, ?3) "
+                        "ON CONFLICT (assignment, question, text) DO NOTHING RETURNING id",
+                        assignment, question, text);
+}
+
+bool removeFromCommentBank(Database& db, const std::string& assignment, int question,
+                           const std::string& text) {
+  return changesComment(db,
+                        "DELETE FROM comment_bank WHERE assignment = ?1 AND question = ?2 AND "
+                        "text = ?3 RETURNING id",
+                        assignment, question, text);
 }
 
 }  // namespace labdesk::course

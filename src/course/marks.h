@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "course/course_store.h"
 
@@ -57,6 +58,22 @@ SavedMark saveMark(Database& db, const MarkKey& key, double points, const std::s
 // The points a question is out of: its own, else the assignment's default (question 0).
 std::optional<double> pointsPossible(Database& db, const std::string& assignment, int question);
 void setPointsPossible(Database& db, const std::string& assignment, int question, double points);
+
+// Each question's bank of reusable comments, in the order they were kept: the comments a grader
+// gives again and again ("Show the units."), given by a key in the grading window.
+std::vector<std::string> loadCommentBank(Database& db, const std::string& assignment, int question);
+// Every question's bank of an assignment, read once.
+std::map<int, std::vector<std::string>> loadCommentBanks(Database& db,
+                                                         const std::string& assignment);
+// Keeps a comment in the question's bank: false when it was there already (or is empty).
+bool addToCommentBank(Database& db, const std::string& assignment, int question,
+                      const std::string& text);
+// Takes a comment out of the bank: false when it was not there. Marks that gave it keep it.
+bool removeFromCommentBank(Database& db, const std::string& assignment, int question,
+                           const std::string& text);
+
+// Who marks unless told: the login name.
+std::string defaultGrader();
 
 // A number of points as the marks show it: "4", "4.5", "0.25".
 std::string pointsText(double points);

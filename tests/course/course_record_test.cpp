@@ -290,15 +290,26 @@ TEST_F(SqliteRecord, ARecordOfVersion1IsMigratedAndANewerOneRefused) {
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(version, 0), kSchemaVersion);
   sqlite3_finalize(version);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Every later version's tables are there: the marks and the bank of comments.
+  sqlite3_stmt* tables = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('marks', 'points_possible', 'comment_bank')",
+                     -1, &tables, nullptr);
+  ASSERT_EQ(sqlite3_step(tables), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(tables, 0), 3);
+  sqlite3_finalize(tables);
+  const std::string next = std::to_string(kSchemaVersion + 1);
+  ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + next).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 
   const testing::ProgramRun newer = run({"export", "--csv", "long", "--db", "old.sqlite"});
   EXPECT_EQ(newer.status, 1);
-  EXPECT_EQ(newer.err,
-            "old.sqlite: error: old.sqlite is a course record of version 4; this labdesk-course "
-            "reads version 3 and older: use the newer labdesk-course that wrote it\n"
-            "labdesk-course export: 1 error, 0 warnings\n");
+  EXPECT_EQ(newer.err, "old.sqlite: error: old.sqlite is a course record of version " + next +
+                           "; this labdesk-course reads version " + std::to_string(kSchemaVersion) +
+                           " and older: use the newer labdesk-course that wrote it\n"
+                           "labdesk-course export: 1 error, 0 warnings\n");
 }
 
 TEST_F(SqliteRecord, ACollectWaitsForAnotherThatHoldsTheRecord) {

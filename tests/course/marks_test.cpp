@@ -1,5 +1,7 @@
 // labdesk-course mark and marks, in either store: a mark saved at once with its grader and
 // version, another grader's change never saved over, and what is marked and what is not.
+#include "course/marks.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -45,6 +47,9 @@ class Marking : public ::testing::TestWithParam<testing::Store>, public testing:
     }
     return rows;
   }
+
+  // The record as the store functions open it.
+  std::string target() const { return GetParam() == testing::Store::sqlite ? at(db_) : db_; }
 
   testing::ClassFiles classFiles;
   std::string db_;
@@ -152,6 +157,51 @@ TEST_P(Marking, FeedbackGivesEachStudentTheirMarksAsPagesOfTheirOwn) {
   EXPECT_NE(contentOf(at("feedback/student-0002.html")).find("<p>Bo Chen (BC)</p>"),
             std::string::npos);
   EXPECT_EQ(contentOf(at("feedback/mine.txt")), "keep me\n");
+}
+
+TEST_P(Marking, EachQuestionKeepsABankOfCommentsInTheOrderTheyWereKept) {
+  Database db(target(), Database::Mode::write);
+  EXPECT_TRUE(addToCommentBank(db, "001", 1, "Show the units."));
+  EXPECT_TRUE(addToCommentBank(db, "001", 1, "Label your axes."));
+  EXPECT_FALSE(addToCommentBank(db, "001", 1, "Show the units.")) << "kept twice is kept once";
+  EXPECT_FALSE(addToCommentBank(db, "001", 1, ""));
+  EXPECT_TRUE(addToCommentBank(db, "001", 2, "Show the units."));
+  EXPECT_TRUE(addToCommentBank(db, "002", 1, "Another assignment's."));
+  EXPECT_EQ(loadCommentBank(db, "001", 1),
+            (std::vector<std::string>{"Show the units.", "Label your axes."}));
+
+  EXPECT_TRUE(removeFromCommentBank(db, "001", 1, "Show the units."));
+  EXPECT_FALSE(removeFromCommentBank(db, "001", 1, "Show the units."));
+  EXPECT_TRUE(addToCommentBank(db, "001", 1, "Show the units.")) << "back, now last";
+  EXPECT_EQ(loadCommentBanks(db, "001"),
+            (std::map<int, std::vector<std::string>>{{1, {"Label your axes.", "Show the units."}},
+                                                     {2, {"Show the units."}}}));
+
+  // The command line keeps a mark's comment in the bank when asked.
+  const testing::ProgramRun kept = mark({"--question", "2", "--student", "Ann Lee", "--points", "1",
+                                         "--comment", "Show your working.", "--keep-comment"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(loadCommentBank(db, "001", 2),
+            (std::vector<std::string>{"Show the units.", "Show your working."}));
+  EXPECT_EQ(
+      mark({"--overall", "--student", "Ann Lee", "--comment", "Good.", "--keep-comment"}).status,
+      2);
+}
+
+TEST_P(Marking, ARecordOfVersion3GetsTheCommentBankAndKeepsItsMarks) {
+  ASSERT_EQ(mark({"--question", "1", "--student", "Ann Lee", "--points", "4"}).status, 0);
+  {
+    Database db(target(), Database::Mode::write);
+    db.exec("DROP TABLE comment_bank");
+    db.connection().setSchemaVersion(3);
+  }
+  Database db(target(), Database::Mode::write);
+  EXPECT_EQ(db.connection().schemaVersion(), kSchemaVersion);
+  EXPECT_TRUE(addToCommentBank(db, "001", 1, "Show the units."));
+  EXPECT_EQ(loadCommentBank(db, "001", 1), std::vector<std::string>{"Show the units."});
+  const std::optional<Mark> kept = loadMark(db, {"001", 1, "Ann Lee"});
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->points, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Marking,

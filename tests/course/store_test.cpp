@@ -243,12 +243,14 @@ TEST_F(PostgresFaults, EachIsOneLineNamingTheTargetAndNeverThePassword) {
   const std::string newer = testing::sharedPostgres().createDatabase("newer_course");
   ASSERT_EQ(run({"init", "--db", newer}).status, 0);
   const std::string bump = "psql -q -h " + testing::sharedPostgres().folder() +
-                           " -U labdesk -d newer_course -c 'UPDATE schema_version SET version = 4'";
+                           " -U labdesk -d newer_course -c 'UPDATE schema_version SET version = " +
+                           std::to_string(kSchemaVersion + 1) + "'";
   ASSERT_EQ(std::system(bump.c_str()), 0);
   const testing::ProgramRun refused = run({"export", "--csv", "long", "--db", newer});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("is a course record of version 4; this labdesk-course reads version "
-                             "3 and older"),
+  EXPECT_NE(refused.err.find("is a course record of version " + std::to_string(kSchemaVersion + 1) +
+                             "; this labdesk-course reads version " +
+                             std::to_string(kSchemaVersion) + " and older"),
             std::string::npos)
       << refused.err;
 
