@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,6 +31,41 @@ using testing::show;
 constexpr char16_t kMaster[] = u"z:\\izerevad\\masterFile_Ann_Lee.txt";
 constexpr char16_t kSend[] = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 constexpr char16_t kNotes[] = u"z:\\izerevad\\notes_Ann_Lee.txt";
+
+// The files of another host, read in pieces of a given size.
+class InPiecesOf : public HostFiles {
+ public:
+  InPiecesOf(HostFiles& files, std::size_t pieceSize) : files_(files), pieceSize_(pieceSize) {}
+  void createFolder(std::u16string_view path) override { files_.createFolder(path); }
+  int ensureFile(std::u16string_view path) override { return files_.ensureFile(path); }
+  int appendTogether(std::span<const BlockPart> parts) override {
+    return files_.appendTogether(parts);
+  }
+  bool blockMayRemain() const override { return files_.blockMayRemain(); }
+  std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule rule) override {
+    return files_.recoverUnfinishedBlocks(rule);
+  }
+  int readWhole(std::u16string_view path, std::string& bytes) override {
+    return files_.readWhole(path, bytes);
+  }
+  int readInPieces(std::u16string_view path,
+                   const std::function<void(std::string_view piece)>& take) override {
+    std::string bytes;
+    if (const int error = files_.readWhole(path, bytes); error != 0) return error;
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize_) {
+      take(std::string_view(bytes).substr(at, pieceSize_));
+    }
+    return 0;
+  }
+  int checkReplaceable(std::u16string_view path) override { return files_.checkReplaceable(path); }
+  int replaceWhole(std::u16string_view path, std::string_view bytes) override {
+    return files_.replaceWhole(path, bytes);
+  }
+
+ private:
+  HostFiles& files_;
+  std::size_t pieceSize_;
+};
 
 class FileTableTest : public ::testing::Test {
  protected:
@@ -205,7 +241,36 @@ TEST_F(FileTableTest, LineInputEndsLinesAtCarriageReturns) {
     EXPECT_EQ(lines, c.lines) << show(std::u16string(c.bytes.begin(), c.bytes.end()));
     EXPECT_EQ(failureOf([&] { table.lineInput(3); }), failure::kInputPastEnd);
     table.close(3);
+
+    // Read in pieces, the same lines, wherever the pieces end.
+    for (std::size_t pieceSize = 1; pieceSize <= c.bytes.size() + 1; ++pieceSize) {
+      InPiecesOf pieces(platform.files(), pieceSize);
+      std::vector<std::u16string> inPieces;
+      FileTable(pieces).inputLines(
+          kNotes, [&](std::string_view line) { inPieces.push_back(decodeWindows1252(line)); });
+      EXPECT_EQ(inPieces, c.lines) << "pieces of " << pieceSize;
+    }
   }
+}
+
+// The host's own pieces: lines that run on across them, a CR LF split between two among them.
+TEST_F(FileTableTest, InputLinesReadsAFileLargerThanAPieceAsLineInputDoes) {
+  std::string bytes;
+  for (std::size_t line = 0; bytes.size() < 300'000; ++line) {
+    bytes.append(line % 97 + (line % 13 == 0 ? 70'000 : 0), static_cast<char>('a' + line % 26));
+    bytes += line % 3 == 0 ? "\r" : "\r\n";
+  }
+  platform.writeFile(kNotes, bytes);
+  table.open(3, kNotes, FileMode::input);
+  std::vector<std::string> whole;
+  while (!table.atEnd(3)) whole.emplace_back(table.lineInputBytes(3));
+  table.close(3);
+  std::vector<std::string> inPieces;
+  table.inputLines(kNotes, [&](std::string_view line) { inPieces.emplace_back(line); });
+  EXPECT_EQ(inPieces, whole);
+  EXPECT_EQ(
+      failureOf([&] { table.inputLines(u"z:\\izerevad\\none.txt", [](std::string_view) {}); }),
+      failure::kFileNotFound);
 }
 
 TEST_F(FileTableTest, OpeningAndUsingNumbersWrongly) {

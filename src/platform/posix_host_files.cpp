@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/drive_paths.h"
@@ -115,6 +116,26 @@ int PosixHostFiles::readWhole(std::u16string_view path, std::string& bytes) {
   ::close(fd);
   bytes = std::move(content);
   return 0;
+}
+
+int PosixHostFiles::readInPieces(std::u16string_view path,
+                                 const std::function<void(std::string_view piece)>& take) {
+  const int fd = sysOpen(hostPathOf(path).c_str(), O_RDONLY | O_NONBLOCK, 0u);
+  if (fd < 0) return errno;
+  if (const int refused = posix::refuseUnlessRegular(fd); refused != 0) return refused;
+  // Small enough that the same room is used again for every piece, and for every read.
+  constexpr std::size_t kPieceBytes = 64 * 1024;
+  // Closed however the reading ends, `take` throwing included.
+  const std::unique_ptr<const int, void (*)(const int*)> closed(
+      &fd, [](const int* open) { ::close(*open); });
+  const std::unique_ptr<char[]> piece(new char[kPieceBytes]);
+  for (;;) {
+    const ssize_t count = ::read(fd, piece.get(), kPieceBytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return 0;
+    take(std::string_view(piece.get(), static_cast<std::size_t>(count)));
+  }
 }
 
 int PosixHostFiles::checkReplaceable(std::u16string_view path) {

@@ -42,6 +42,8 @@ class PosixHostFiles : public HostFiles {
   bool blockMayRemain() const override { return unsettled_.has_value(); }
   std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule isRecordFile) override;
   int readWhole(std::u16string_view path, std::string& bytes) override;
+  int readInPieces(std::u16string_view path,
+                   const std::function<void(std::string_view piece)>& take) override;
   int checkReplaceable(std::u16string_view path) override;
   int replaceWhole(std::u16string_view path, std::string_view bytes) override;
 

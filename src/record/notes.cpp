@@ -44,28 +44,25 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
   // has always shown the notes that way. Other failures go to the dispatcher.
   // Kept as a shared text: a notes file of megabytes is neither copied as it grows nor again as it
   // goes after entryText.
+  // Read a piece at a time, never whole, and most lines kept as they lie in the file, a byte a
+  // character, as the text keeps them.
   SharedText notes;
-  FileTable notesFile(platform.hostFiles());
+  std::u16string line;
   try {
-    notesFile.open(kNotesFile, notesFileName, FileMode::input);
+    FileTable(platform.hostFiles()).inputLines(notesFileName, [&](std::string_view bytes) {
+      if (readsAsItself(bytes)) {
+        notes.appendOneByteCharacters(bytes);
+        return;
+      }
+      decodeWindows1252(bytes, line);
+      expandCharacterReferencesIn(line);
+      notes += line;
+    });
   } catch (const Failure& failure) {
     if (failure.number() != failure::kFileNotFound) throw;
     platform.messageBox(std::u16string(kNoNotesMessage));
     return;
   }
-  // Most lines are kept as they lie in the file, a byte a character, as the text keeps them.
-  std::u16string line;
-  while (!notesFile.atEnd(kNotesFile)) {
-    const std::string_view bytes = notesFile.lineInputBytes(kNotesFile);
-    if (readsAsItself(bytes)) {
-      notes.appendOneByteCharacters(bytes);
-      continue;
-    }
-    decodeWindows1252(bytes, line);
-    expandCharacterReferencesIn(line);
-    notes += line;
-  }
-  notesFile.close(kNotesFile);
 
   entryText += notes;
   platform.appendBoxText(TextBox::question, entryText);

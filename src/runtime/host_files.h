@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,17 @@ class HostFiles {
   // Reads the whole file; anything but a regular file is refused. Returns errno (ENOENT when it
   // does not exist).
   virtual int readWhole(std::u16string_view path, std::string& bytes) = 0;
+
+  // Reads the file from start to end, handing `take` one piece after another, so that a file of
+  // megabytes is never held whole; anything but a regular file is refused. Returns errno as
+  // readWhole does; a failure after some pieces were taken returns it too.
+  virtual int readInPieces(std::u16string_view path,
+                           const std::function<void(std::string_view piece)>& take) {
+    std::string bytes;
+    if (const int error = readWhole(path, bytes); error != 0) return error;
+    if (!bytes.empty()) take(bytes);
+    return 0;
+  }
 
   // Checks that the file can be created or replaced, without changing it. Returns errno.
   virtual int checkReplaceable(std::u16string_view path) = 0;

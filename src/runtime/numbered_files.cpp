@@ -214,6 +214,40 @@ std::string_view FileTable::lineInputBytes(int number) {
   return std::string_view(file.content).substr(start, end - start);
 }
 
+void FileTable::inputLines(std::u16string_view path,
+                           const std::function<void(std::string_view line)>& take) const {
+  // A line that runs on from one piece into the next is gathered here; most lie in one piece.
+  std::string runOn;
+  bool afterCarriageReturn = false;
+  const int error = host_.readInPieces(path, [&](std::string_view piece) {
+    std::size_t at = 0;
+    if (afterCarriageReturn && piece.front() == '\n') at = 1;
+    afterCarriageReturn = false;
+    while (at < piece.size()) {
+      const std::size_t end = piece.find('\r', at);
+      if (end == std::string_view::npos) {
+        runOn.append(piece.substr(at));
+        break;
+      }
+      if (runOn.empty()) {
+        take(piece.substr(at, end - at));
+      } else {
+        runOn.append(piece.substr(at, end - at));
+        take(runOn);
+        runOn.clear();
+      }
+      at = end + 1;
+      if (at == piece.size()) {
+        afterCarriageReturn = true;
+      } else if (piece[at] == '\n') {
+        ++at;
+      }
+    }
+  });
+  if (error != 0) raiseForErrno(error, true);
+  if (!runOn.empty()) take(runOn);
+}
+
 bool FileTable::atEnd(int number) const {
   const OpenFile& file = openFile(number);
   if (file.mode != FileMode::input) throw Failure(failure::kBadFileMode);

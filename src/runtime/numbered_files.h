@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -76,6 +77,11 @@ class FileTable {
   void lineInput(int number, std::u16string& line);
   // The same line's bytes as the file holds them, valid while the file is open.
   std::string_view lineInputBytes(int number);
+  // Reads the lines of `path` one after another, as lineInput reads a file opened for input,
+  // handing each line's bytes to `take` (valid during the call). The file is read in pieces, never
+  // held whole; it is opened under no number. Failures as opening for input raises them.
+  void inputLines(std::u16string_view path,
+                  const std::function<void(std::string_view line)>& take) const;
   bool atEnd(int number) const;
 
   bool isOpen(int number) const;
