@@ -90,10 +90,18 @@ void Database::bringUpToDate(Mode mode) {
 // Each version's additions in turn, from the one found (0: an empty store).
 void Database::migrate(std::int64_t from) {
   if (postgres_) {
-    // PostgreSQL records began at version 2.
-    if (from == 0) exec(kPostgresSchema);
-    if (from <= 2) exec(kPostgresSchemaVersion3);
-    if (from <= 3) exec(kPostgresSchemaVersion4);
+    const auto upgrade = [this, from] {
+      // PostgreSQL records began at version 2.
+      if (from == 0) exec(kPostgresSchema);
+      if (from <= 2) exec(kPostgresSchemaVersion3);
+      if (from <= 3) exec(kPostgresSchemaVersion4);
+    };
+    // A new record has no roles yet: init prints their grants after making it.
+    if (from == 0) {
+      upgrade();
+    } else {
+      keepingRoleRights(*connection_, upgrade);
+    }
     return;
   }
   if (from == 0) {

@@ -8,13 +8,15 @@
 #include "course/course_store.h"
 #include "course/diagnostics.h"
 #include "course/output.h"
+#include "course/postgres_store.h"
 
 namespace labdesk::course {
 namespace {
 
 // What an administrator runs, as the database's owner, once the schema is made: one role that
 // may collect (and later grade), one that may only read (export, report). Readers need TEMPORARY
-// for the table that numbers the questions while they read.
+// for the table that numbers the questions while they read. The tables a later upgrade adds get
+// the same rights from the upgrade itself (keepingRoleRights).
 std::string grants(Database& db) {
   Statement names(db, "SELECT current_database(), current_schema()");
   names.step();
@@ -30,16 +32,15 @@ std::string grants(Database& db) {
       "-- Run as the owner of " + quoted(database) +
       ". Then give each person a login in one of the roles:\n"
       "--   CREATE ROLE ann LOGIN IN ROLE labdesk_instructor;  (its password in ~/.pgpass)\n";
-  for (const auto& [role, rights] :
-       {std::pair<std::string, std::string>{"labdesk_instructor", "SELECT, INSERT, UPDATE, DELETE"},
-        std::pair<std::string, std::string>{"labdesk_reader", "SELECT"}}) {
+  for (const RecordRole& each : kRecordRoles) {
+    const std::string role = each.name;
     sql += "CREATE ROLE " + role + " NOLOGIN;\n";
     sql += "GRANT CONNECT, TEMPORARY ON DATABASE " + quoted(database) + " TO " + role + ";\n";
     sql += "GRANT USAGE ON SCHEMA " + quoted(schema) + " TO " + role + ";\n";
-    sql += "GRANT " + rights + on + " TO " + role + ";\n";
-    if (role == "labdesk_instructor") {
-      sql += "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA " + quoted(schema) + " TO " + role +
-             ";\n";
+    sql += "GRANT " + std::string(each.tableRights) + on + " TO " + role + ";\n";
+    if (each.sequenceRights != nullptr) {
+      sql += "GRANT " + std::string(each.sequenceRights) + " ON ALL SEQUENCES IN SCHEMA " +
+             quoted(schema) + " TO " + role + ";\n";
     }
   }
   return sql;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace labdesk::course {
@@ -427,6 +428,47 @@ std::string withoutPassword(const std::string& uri) {
   }
   while (!shown.empty() && (shown.back() == '&' || shown.back() == '?')) shown.pop_back();
   return shown;
+}
+
+// The grants are made here rather than left to ALTER DEFAULT PRIVILEGES in init's SQL: default
+// privileges reach only the tables of the role that set them, and a record may be upgraded by
+// another (a second administrator, a superuser); and they would reach every table that role ever
+// makes in the schema, ours or not. The migration knows exactly what it made.
+void keepingRoleRights(Connection& connection, const std::function<void()>& change) {
+  std::vector<RecordRole> granted;
+  std::unique_ptr<Cursor> role = connection.prepare(
+      "SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?1 AND "
+      "has_table_privilege(oid, 'schema_version', 'SELECT')",
+      false);
+  for (const RecordRole& each : kRecordRoles) {
+    role->bindText(1, each.name);
+    if (role->step() && role->integer(0) > 0) granted.push_back(each);
+    role->reset();
+  }
+  // What ON ALL TABLES and ON ALL SEQUENCES name (views too), as SQL quotes each name.
+  const auto relations = [&connection] {
+    std::set<std::pair<std::string, bool>> found;
+    std::unique_ptr<Cursor> listed = connection.prepare(
+        "SELECT c.oid::regclass::text, c.relkind = 'S' FROM pg_catalog.pg_class c "
+        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p', 'v', "
+        "'m', 'f', 'S')",
+        false);
+    while (listed->step()) found.emplace(listed->text(0), listed->integer(1) != 0);
+    return found;
+  };
+  const std::set<std::pair<std::string, bool>> before =
+      granted.empty() ? std::set<std::pair<std::string, bool>>{} : relations();
+  change();
+  if (granted.empty()) return;
+  for (const auto& [name, sequence] : relations()) {
+    if (before.contains({name, sequence})) continue;
+    for (const RecordRole& each : granted) {
+      const char* rights = sequence ? each.sequenceRights : each.tableRights;
+      if (rights == nullptr) continue;
+      connection.exec(std::string("GRANT ") + rights + (sequence ? " ON SEQUENCE " : " ON TABLE ") +
+                      name + " TO " + each.name);
+    }
+  }
 }
 
 std::unique_ptr<Connection> openPostgres(const std::string& uri, std::string& name,

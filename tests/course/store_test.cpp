@@ -18,6 +18,7 @@
 #include "course/class_files.h"
 #include "course/collect.h"
 #include "course/course_program.h"
+#include "course/marks.h"
 #include "course/postgres_store.h"
 #include "course/shared_postgres.h"
 
@@ -214,6 +215,53 @@ TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
                                ": error: ERROR:  permission denied for table files; nothing "
                                "was added to the course record\nlabdesk-course collect: 1 "
                                "error, 0 warnings\n");
+}
+
+TEST_F(PostgresRecord, AnUpgradeGivesTheRolesInitSetUpTheirRightsOnTheTablesItAdds) {
+  // Roles belong to the whole server, so this record's are made on a server of its own.
+  testing::PostgresServer server;
+  const std::string db = server.createDatabase("upgraded");
+  const testing::ProgramRun init = run({"init", "--db", db});
+  ASSERT_EQ(init.status, 0) << init.err;
+  // A record of version 2, before the marks and the comment bank, whose administrator ran what
+  // init printed and gave an instructor and a reader a login each.
+  {
+    Database owner(db, Database::Mode::write);
+    owner.exec("DROP TABLE marks, points_possible, comment_bank");
+    owner.connection().setSchemaVersion(2);
+  }
+  writeFile(at("roles.sql"), init.out +
+                                 "CREATE ROLE ann LOGIN IN ROLE labdesk_instructor;\n"
+                                 "CREATE ROLE bo LOGIN IN ROLE labdesk_reader;\n");
+  const std::string psql = "psql -q -v ON_ERROR_STOP=1 -h " + server.folder() +
+                           " -U labdesk -d upgraded -f " + at("roles.sql") + " >/dev/null";
+  ASSERT_EQ(std::system(psql.c_str()), 0);
+  Database(db, Database::Mode::write);  // the owner's next command upgrades it
+
+  const auto as = [&db](const std::string& user) {
+    std::string uri = db;
+    return uri.replace(uri.find("user=labdesk"), 12, "user=" + user);
+  };
+  {
+    Database instructor(as("ann"), Database::Mode::write);
+    EXPECT_TRUE(
+        saveMark(instructor, {"001", 1, "Ann Lee"}, 4, "Units?", "ann", std::nullopt, 5).saved);
+    EXPECT_TRUE(addToCommentBank(instructor, "001", 1, "Show the units."));
+  }
+  Database reader(as("bo"), Database::Mode::readOnly);
+  const std::optional<Mark> mark = loadMark(reader, {"001", 1, "Ann Lee"});
+  ASSERT_TRUE(mark.has_value());
+  EXPECT_EQ(mark->points, 4);
+  EXPECT_EQ(pointsPossible(reader, "001", 1), 5);
+  EXPECT_EQ(loadCommentBank(reader, "001", 1), std::vector<std::string>{"Show the units."});
+  try {
+    addToCommentBank(reader, "001", 1, "Label your axes.");
+    ADD_FAILURE() << "a reader kept a comment";
+  } catch (const StoreError& refused) {
+    EXPECT_NE(std::string(refused.what()).find("permission denied for table comment_bank"),
+              std::string::npos)
+        << refused.what();
+  }
 }
 
 class PostgresFaults : public ::testing::Test, public testing::CourseProgramTest {
