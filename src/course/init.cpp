@@ -34,7 +34,10 @@ std::string grants(Database& db) {
       "--   CREATE ROLE ann LOGIN IN ROLE labdesk_instructor;  (its password in ~/.pgpass)\n";
   for (const RecordRole& each : kRecordRoles) {
     const std::string role = each.name;
-    sql += "CREATE ROLE " + role + " NOLOGIN;\n";
+    // Run again, for a second course record on the same server or after a failed run, a role that
+    // is there already is no error: the grants after it still run.
+    sql += "DO $$ BEGIN CREATE ROLE " + role +
+           " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;\n";
     sql += "GRANT CONNECT, TEMPORARY ON DATABASE " + quoted(database) + " TO " + role + ";\n";
     sql += "GRANT USAGE ON SCHEMA " + quoted(schema) + " TO " + role + ";\n";
     sql += "GRANT " + std::string(each.tableRights) + on + " TO " + role + ";\n";

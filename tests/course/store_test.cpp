@@ -206,6 +206,11 @@ TEST_F(PostgresRecord, AReaderRoleReadsAndCannotCollect) {
   const std::string psql = "psql -q -v ON_ERROR_STOP=1 -h " + testing::sharedPostgres().folder() +
                            " -U labdesk -d roles -f " + at("roles.sql") + " >/dev/null";
   ASSERT_EQ(std::system(psql.c_str()), 0);
+  // What init printed runs again without an error, the roles being there already.
+  writeFile(at("again.sql"), init.out);
+  const std::string again = "psql -q -v ON_ERROR_STOP=1 -h " + testing::sharedPostgres().folder() +
+                            " -U labdesk -d roles -f " + at("again.sql") + " >/dev/null";
+  EXPECT_EQ(std::system(again.c_str()), 0);
   std::string grader = db;
   grader.replace(grader.find("user=labdesk"), 12, "user=grader");
   EXPECT_EQ(exported(grader), exported(db));
