@@ -224,6 +224,27 @@ TEST(Utf8, ConvertsBothWaysAndReplacesWhatIsBroken) {
   EXPECT_EQ(firstInvalidUtf8Byte(toUtf8(text)), std::string_view::npos);
 }
 
+TEST(Utf8, RunsOfAsciiReadInBlocksEndWhereTheyEnd) {
+  // A character beyond ASCII, broken or whole, at every place around the blocks of sixteen bytes.
+  std::u16string into = u"what an earlier text left behind, longer than the next ones";
+  for (std::size_t before = 0; before <= 40; ++before) {
+    for (const auto& [middle, text] :
+         {std::pair<std::string, std::u16string>{"\xC3\xA9", u"\u00E9"},
+          {"\xF0\x9F\x98\x80", u"\U0001F600"},
+          {"\xE4\xB8", u"\uFFFD"},
+          {"\xFF", u"\uFFFD"}}) {
+      SCOPED_TRACE(std::to_string(before) + " " + show(text));
+      const std::string bytes = std::string(before, 'a') + middle + std::string(20, 'z');
+      const std::u16string expected =
+          std::u16string(before, u'a') + text + std::u16string(20, u'z');
+      EXPECT_EQ(fromUtf8(bytes), expected);
+      fromUtf8(bytes, into);
+      EXPECT_EQ(into, expected);
+      EXPECT_EQ(firstInvalidUtf8Byte(bytes), text == u"\uFFFD" ? before : std::string_view::npos);
+    }
+  }
+}
+
 TEST(ClockTexts, DateAndTimeAreZeroPadded) {
   std::tm local{};
   local.tm_year = 2026 - 1900;

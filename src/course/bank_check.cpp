@@ -69,8 +69,9 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
 
   // The first bank holding a heading is the one a run of that assignment uses.
   std::map<std::u16string, std::string> holder;
-  const auto listHeadings = [&](const std::vector<std::u16string>& lines, const std::string& bank) {
-    for (const std::u16string& heading : assignmentHeadingsOf(lines)) {
+  const auto listHeadings = [&](const std::vector<std::u16string>& headings,
+                                const std::string& bank) {
+    for (const std::u16string& heading : headings) {
       const std::u16string key(leftChars(heading, 4));
       out << "    " << escapedForTerminal(toUtf8(heading));
       if (const auto found = holder.find(key); found != holder.end()) {
@@ -84,28 +85,43 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
 
   const std::vector<fs::path> files = bankFilesIn(folders);
   if (files.empty()) out << "No bank files.\n";
+  // Each file is read once, for the listing and its findings alike; the findings follow the
+  // listing.
+  struct Findings {
+    std::string name;
+    std::optional<std::string> unreadable;  // why the file cannot be read
+    std::vector<BankIssue> issues;
+  };
+  std::vector<Findings> findings;
   for (const fs::path& file : files) {
     // Read as the checker reads it, which never blocks on what is no regular file.
     std::string why;
     const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
-    const BankFileReading reading =
-        bytes ? parseBankFile(*bytes)
-              : BankFileReading{{}, BankFileProblem{0, "it cannot be read: " + why}};
+    BankFileCheck checked =
+        bytes ? checkBankFile(*bytes)
+              : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
+    findings.push_back(
+        {file.string(), bytes ? std::nullopt : std::optional(why), std::move(checked.issues)});
     out << escapedForTerminal(file.string());
-    if (reading.problem) {
+    if (checked.problem) {
       out << "  (not used: ";
-      if (reading.problem->line != 0) out << "line " << reading.problem->line << ": ";
-      out << reading.problem->what << ")\n";
+      if (checked.problem->line != 0) out << "line " << checked.problem->line << ": ";
+      out << checked.problem->what << ")\n";
       continue;
     }
-    out << (assignmentHeadingsOf(reading.lines).empty() ? "  (holds no assignment heading)\n"
-                                                        : "\n");
-    listHeadings(reading.lines, escapedForTerminal(file.string()));
+    out << (checked.headings.empty() ? "  (holds no assignment heading)\n" : "\n");
+    listHeadings(checked.headings, escapedForTerminal(file.string()));
   }
   out << "The built-in bank\n";
-  listHeadings(storedQuestionBank(), "the built-in bank");
+  listHeadings(assignmentHeadingsOf(storedQuestionBank()), "the built-in bank");
 
-  for (const fs::path& file : files) checkOneFile(file, diagnostics);
+  for (const Findings& found : findings) {
+    if (found.unreadable) {
+      diagnostics.error(found.name, 0, "cannot be read: " + *found.unreadable);
+    } else {
+      reportIssues(diagnostics, found.name, found.issues);
+    }
+  }
 }
 
 std::string bankRulesHelp(std::size_t width) {

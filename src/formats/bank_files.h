@@ -30,6 +30,16 @@ std::vector<std::filesystem::path> bankFilesIn(const std::vector<std::filesystem
 // A file's lines as bytes: a UTF-8 byte-order mark is dropped, a line ends at LF and a CR just
 // before it is dropped, and a final LF ends the last line rather than starting another.
 std::vector<std::string_view> splitBankLines(std::string_view bytes);
+// The same lines one at a time, with no list of them made.
+class BankLineCursor {
+ public:
+  explicit BankLineCursor(std::string_view bytes);
+  // The next line; nullopt past the last.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view rest_;
+};
 
 // One line's bytes as text; nullopt when they are not valid UTF-8, with `badColumn` set to the
 // 1-based byte column where the fault begins.
@@ -41,6 +51,10 @@ struct BankFileProblem {
   std::size_t line = 0;
   std::string what;
 };
+// The problems of a file with more lines than a bank holds and of a line that is not UTF-8 (the
+// 1-based byte column where the fault begins), as every reader of bank files tells them.
+BankFileProblem tooManyBankLines();
+BankFileProblem notUtf8BankLine(std::size_t line, std::size_t column);
 
 // A bank file's lines, or the first problem that makes the program refuse it (not valid UTF-8,
 // more lines than the bank holds (kBankLastEntry), not readable).
@@ -49,14 +63,30 @@ struct BankFileReading {
   std::optional<BankFileProblem> problem;
 };
 BankFileReading parseBankFile(std::string_view bytes);
+// Only a regular file is read (a FIFO or a device in its place is refused, never waited on), and
+// no further than a bank can reach.
 BankFileReading readBankFile(const std::filesystem::path& file);
+
+// What a bank file holds for one assignment, found from its bytes alone: the problem that makes
+// the program refuse it, exactly as readBankFile finds it, or whether a line is the assignment's
+// heading (isHeadingOf). The file is read as a stream through a buffer of bounded size, so that
+// only the one bank file a run uses is ever decoded.
+struct BankFileScan {
+  std::optional<BankFileProblem> problem;
+  bool holdsHeading = false;
+};
+BankFileScan scanBankFile(const std::filesystem::path& file, std::u16string_view assignmentNumber);
+// The same on bytes, read through a buffer of `bufferSize` bytes (at least 4), as a file's are.
+BankFileScan scanBankBytes(std::string_view bytes, std::u16string_view assignmentNumber,
+                           std::size_t bufferSize);
 
 // The message box text for a bank file the program goes on without.
 std::u16string bankFileMessage(const std::filesystem::path& file, const BankFileProblem& problem);
 
 // The bank a run of the assignment uses: the first bank file that holds its heading, otherwise
 // the built-in bank (`file` empty). `refused` lists the files read on the way that the program
-// cannot use, each with its problem.
+// cannot use, each with its problem. The files are scanned (scanBankFile); only the chosen one
+// is decoded.
 struct BankChoice {
   std::vector<std::u16string> lines;
   std::optional<std::filesystem::path> file;

@@ -23,7 +23,7 @@ std::u16string withoutSpacesAndHyphens(std::u16string_view text) {
 }
 
 bool isRoutineLine(std::u16string_view line) {
-  return lowerCase(leftChars(line, kRoutineMarker.size())) == kRoutineMarker;
+  return startsLowered(line, kRoutineMarker);
 }
 
 std::u16string routineNameOf(std::u16string_view routineLine) {
@@ -36,7 +36,7 @@ bool endsTheRun(std::u16string_view line) {
 }
 
 bool isQuestionMarkerLine(std::u16string_view line) {
-  return lowerCase(leftChars(line, kQuestionMarker.size())) == kQuestionMarker;
+  return startsLowered(line, kQuestionMarker);
 }
 
 std::u16string markedQuestionNumber(std::u16string_view markerLine) {

@@ -93,6 +93,7 @@ struct Reading {
   std::size_t lineNumber = 0;
   std::size_t badColumn = 0;   // where its bytes stop being UTF-8; 0 when they are
   std::u16string_view line;    // the line as text, when its bytes are UTF-8
+  std::string_view bytes;      // and as its bytes
   std::optional<int> heading;  // the last numbered heading
   std::size_t headingLine = 0;
   bool headingSeen = false;  // well-formed or not
@@ -124,7 +125,25 @@ void notUtf8(Reading& reading) {
                  " is not valid UTF-8, so labdesk refuses the file; save it as UTF-8");
 }
 
+// Whether the bytes hold a control character (C0 but the tab, or DEL): in UTF-8 each is a byte
+// of its own, which no other character's bytes include.
+bool holdsControlByte(std::string_view bytes) {
+  bool found = false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    found |= (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  }
+  return found;
+}
+
+bool isAscii(std::string_view bytes) {
+  unsigned char all = 0;
+  for (const char c : bytes) all |= static_cast<unsigned char>(c);
+  return all < 0x80;
+}
+
 void controlCharacters(Reading& reading) {
+  if (!holdsControlByte(reading.bytes)) return;
   const std::u16string_view line = reading.line;
   for (std::size_t i = 0; i < line.size();) {
     const char32_t code = nextCodePoint(line, i);
@@ -136,10 +155,16 @@ void controlCharacters(Reading& reading) {
 }
 
 void unrecordableCharacters(Reading& reading) {
+  // Windows-1252 holds all of ASCII.
+  if (isAscii(reading.bytes)) return;
   const std::u16string_view line = reading.line;
   std::optional<char32_t> first;
   std::size_t count = 0;
   for (std::size_t i = 0; i < line.size();) {
+    if (line[i] < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t at = i;
     const char32_t code = nextCodePoint(line, i);
     const bool control = (code < 0x20 && code != u'\t') || code == 0x7F;
@@ -483,25 +508,47 @@ std::vector<BankRule> bankRules() {
 }
 
 std::vector<BankIssue> checkBank(std::string_view bytes) {
-  std::vector<BankIssue> issues;
-  const std::vector<std::string_view> lines = splitBankLines(bytes);
-  Reading reading(issues);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    reading.lineNumber = i + 1;
-    reading.badColumn = 0;
-    const std::optional<std::u16string> line = decodeBankLine(lines[i], &reading.badColumn);
-    if (line) reading.badColumn = 0;
+  return checkBankFile(bytes).issues;
+}
+
+BankFileCheck checkBankFile(std::string_view bytes) {
+  BankFileCheck checked;
+  Reading reading(checked.issues);
+  std::u16string text;  // the line as text, its room kept from line to line
+  std::optional<BankFileProblem> notUtf8;
+  std::vector<bool> numberHeld(1000);  // by the headings found so far
+  BankLineCursor cursor(bytes);
+  while (const std::optional<std::string_view> line = cursor.next()) {
+    ++reading.lineNumber;
+    const std::size_t bad = firstInvalidUtf8Byte(*line);
+    reading.badColumn = bad == std::string_view::npos ? 0 : bad + 1;
     apply(reading, Scope::bytes);
-    if (!line) continue;
-    reading.line = *line;
+    if (bad != std::string_view::npos) {
+      if (!notUtf8) notUtf8 = notUtf8BankLine(reading.lineNumber, reading.badColumn);
+      continue;
+    }
+    fromUtf8(*line, text);
+    reading.line = text;
+    reading.bytes = *line;
+    if (isNumberedHeading(text) && !numberHeld[headingNumber(text)]) {
+      numberHeld[headingNumber(text)] = true;
+      checked.headings.push_back(text);
+    }
     checkLine(reading);
   }
   endAssignment(reading);
   reading.line = {};
+  reading.bytes = {};
   apply(reading, Scope::file);
-  std::stable_sort(issues.begin(), issues.end(),
+  std::stable_sort(checked.issues.begin(), checked.issues.end(),
                    [](const BankIssue& a, const BankIssue& b) { return a.line < b.line; });
-  return issues;
+  if (reading.lineNumber > static_cast<std::size_t>(kBankLastEntry)) {
+    checked.problem = tooManyBankLines();
+  } else {
+    checked.problem = std::move(notUtf8);
+  }
+  if (checked.problem) checked.headings.clear();
+  return checked;
 }
 
 std::vector<std::u16string> assignmentHeadingsOf(const std::vector<std::u16string>& lines) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/bank_files.h"
 
 namespace labdesk {
 
@@ -29,6 +32,16 @@ std::vector<BankRule> bankRules();
 
 // Every issue of a bank file's bytes, in line order.
 std::vector<BankIssue> checkBank(std::string_view bytes);
+
+// What one reading of a bank file's bytes finds: every issue (checkBank), and what labdesk makes
+// of the file: the problem that makes it refuse the file (parseBankFile's), otherwise the
+// assignment headings it holds (assignmentHeadingsOf its lines).
+struct BankFileCheck {
+  std::vector<BankIssue> issues;
+  std::optional<BankFileProblem> problem;
+  std::vector<std::u16string> headings;
+};
+BankFileCheck checkBankFile(std::string_view bytes);
 
 // The assignment headings the locator can find in a bank (three digits and a period), the first
 // line of each number, in order.

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -251,18 +253,27 @@ double roundHalfEven(double value) {
   return nearest;
 }
 
+char16_t lowerChar(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) {
+    return static_cast<char16_t>(c + 0x20);
+  }
+  if (c == u'\u0160' || c == u'\u0152' || c == u'\u017D') return static_cast<char16_t>(c + 1);
+  if (c == u'\u0178') return u'\u00FF';
+  return c;
+}
+
 std::u16string lowerCase(std::u16string_view text) {
   std::u16string lower(text);
-  for (char16_t& c : lower) {
-    if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) {
-      c = static_cast<char16_t>(c + 0x20);
-    } else if (c == u'\u0160' || c == u'\u0152' || c == u'\u017D') {
-      c = static_cast<char16_t>(c + 1);
-    } else if (c == u'\u0178') {
-      c = u'\u00FF';
-    }
-  }
+  for (char16_t& c : lower) c = lowerChar(c);
   return lower;
+}
+
+bool startsLowered(std::u16string_view text, std::u16string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    if (lowerChar(text[i]) != lowerPrefix[i]) return false;
+  }
+  return true;
 }
 
 std::u16string_view leftChars(std::u16string_view text, std::size_t n) {
@@ -357,24 +368,51 @@ std::optional<char32_t> nextUtf8CodePoint(std::string_view text, std::size_t& i)
   return code;
 }
 
+// Where the run of ASCII bytes that begins at text[from] ends; sixteen bytes are looked at at a
+// time, as most of any text is ASCII.
+std::size_t endOfAscii(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (; text.size() - from >= 16; from += 16) {
+    std::uint64_t first = 0, second = 0;
+    std::memcpy(&first, text.data() + from, 8);
+    std::memcpy(&second, text.data() + from + 8, 8);
+    if (((first | second) & kHighBits) != 0) break;
+  }
+  while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+  return from;
+}
+
 }  // namespace
 
 std::u16string fromUtf8(std::string_view text) {
   std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::optional<char32_t> code = nextUtf8CodePoint(text, i);
-    if (code) {
-      appendCodePoint(out, *code);
-    } else {
-      out += kReplacement;
-    }
-  }
+  fromUtf8(text, out);
   return out;
 }
 
-std::size_t firstInvalidUtf8Byte(std::string_view text) {
+void fromUtf8(std::string_view text, std::u16string& into) {
+  // A byte gives at most one UTF-16 unit: a four-byte sequence gives two.
+  into.resize(text.size());
+  char16_t* out = into.data();
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = endOfAscii(text, i);
+    for (; i < end; ++i) *out++ = static_cast<unsigned char>(text[i]);
+    if (i == text.size()) break;
+    const std::optional<char32_t> code = nextUtf8CodePoint(text, i);
+    if (!code) {
+      *out++ = kReplacement;
+    } else if (*code < 0x10000) {
+      *out++ = static_cast<char16_t>(*code);
+    } else {
+      *out++ = static_cast<char16_t>(0xD800 + ((*code - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((*code - 0x10000) & 0x3FF));
+    }
+  }
+  into.resize(static_cast<std::size_t>(out - into.data()));
+}
+
+std::size_t firstInvalidUtf8Byte(std::string_view text) {
+  for (std::size_t i = endOfAscii(text, 0); i < text.size(); i = endOfAscii(text, i)) {
     const std::size_t start = i;
     if (!nextUtf8CodePoint(text, i)) return start;
   }

@@ -34,6 +34,9 @@ double roundHalfEven(double value);
 
 // Lower-cases the letters of the Windows-1252 repertoire (A-Z and the accented capitals).
 std::u16string lowerCase(std::u16string_view text);
+char16_t lowerChar(char16_t c);
+// Whether lowerCase(text) begins with `lowerPrefix`, without making the lower-cased copy.
+bool startsLowered(std::u16string_view text, std::u16string_view lowerPrefix);
 
 // The first n characters (the whole text when it is shorter).
 std::u16string_view leftChars(std::u16string_view text, std::size_t n);
@@ -60,6 +63,8 @@ inline bool isLowSurrogate(char16_t c) {
 std::string toUtf8(std::u16string_view text);
 // A broken sequence becomes one U+FFFD.
 std::u16string fromUtf8(std::string_view text);
+// The same into `into`, whose room is kept for the next text.
+void fromUtf8(std::string_view text, std::u16string& into);
 // The offset of the first byte that begins no valid UTF-8 sequence; npos when all are valid.
 std::size_t firstInvalidUtf8Byte(std::string_view text);
 

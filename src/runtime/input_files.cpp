@@ -1,5 +1,5 @@
-// Opening and reading the files the instructor's commands are given.
-#include "course/input_files.h"
+// Opening and reading files given by name.
+#include "runtime/input_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace labdesk::course {
+namespace labdesk {
 
 InputFile::~InputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -81,4 +81,4 @@ std::optional<std::string> readInputFile(const std::string& path, std::size_t li
   }
 }
 
-}  // namespace labdesk::course
+}  // namespace labdesk

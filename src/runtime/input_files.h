@@ -1,0 +1,43 @@
+// Files read by name (bank files, and the rosters, record files and GIFT files the instructor's
+// commands read): opened without ever blocking and refused unless they are regular files, so that
+// a FIFO, a device or a folder in a file's place is a named error, never a hang or an abort.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace labdesk {
+
+// An open file to read, closed when it goes.
+class InputFile {
+ public:
+  explicit InputFile(int fd) : fd_(fd) {}
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  InputFile& operator=(InputFile&&) = delete;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Reads up to `size` bytes into `into`; returns how many (0 at the end), or -1 with errno set.
+  long read(char* into, std::size_t size);
+
+ private:
+  int fd_;
+};
+
+// Opens the file to read. On failure returns nothing and says why in `why` ("it is a folder",
+// "it is not a regular file", or the system's reason).
+std::optional<InputFile> openInputFile(const std::string& path, std::string& why);
+
+// The whole file, when it is a regular file of at most `limit` bytes; otherwise nothing, with the
+// reason in `why`.
+std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
+                                         std::string& why);
+
+// As openInputFile, for the file `name` in the folder open as `folder`; a symbolic link there is
+// refused ("it is a symbolic link"), not followed.
+std::optional<InputFile> openInputFileIn(int folder, const std::string& name, std::string& why);
+
+}  // namespace labdesk
