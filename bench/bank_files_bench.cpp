@@ -277,13 +277,34 @@ double timedStart(const fs::path& folder, bool& troubled) {
       .count();
 }
 
+// The processor time of both beside their times: on a machine others share it shows the ratio
+// that waiting for the processor blurs.
+class ProcessorTime {
+ public:
+  template <typename Work>
+  auto operator()(double& seconds, Work&& work) {
+    const double start = cpuSeconds();
+    auto result = work();
+    seconds += cpuSeconds() - start;
+    return result;
+  }
+  void report(benchmark::State& state) const {
+    if (floor_ > 0) state.counters["cpu_ratio"] = operation_ / floor_;
+  }
+  double operation_ = 0;
+  double floor_ = 0;
+};
+
 void BM_StartWithManyBankFiles(benchmark::State& state) {
   const BankFolder& banks = bankFolder(static_cast<std::size_t>(state.range(0)) * 100'000);
   AgainstFloor timing;
+  ProcessorTime processor;
   for (auto _ : state) {
-    const double floor = timedPlainScan(banks.folder());
+    const double floor =
+        processor(processor.floor_, [&] { return timedPlainScan(banks.folder()); });
     bool troubled = false;
-    const double start = timedStart(banks.folder(), troubled);
+    const double start =
+        processor(processor.operation_, [&] { return timedStart(banks.folder(), troubled); });
     if (troubled) {
       state.SkipWithError("the start did not reach the bank file's assignment");
       return;
@@ -291,6 +312,7 @@ void BM_StartWithManyBankFiles(benchmark::State& state) {
     timing.add(state, start, floor);
   }
   timing.report(state);
+  processor.report(state);
   state.counters["MB"] = static_cast<double>(banks.bytes()) / 1e6;
 }
 // Sizes in units of 100 kB: 1.5 MB, 30 MB and 153 MB.
@@ -317,10 +339,13 @@ double timedCheck(const fs::path& folder, std::size_t& errors) {
 void BM_CheckWithManyBankFiles(benchmark::State& state) {
   const BankFolder& banks = bankFolder(static_cast<std::size_t>(state.range(0)) * 100'000);
   AgainstFloor timing;
+  ProcessorTime processor;
   for (auto _ : state) {
-    const double floor = timedPlainScan(banks.folder());
+    const double floor =
+        processor(processor.floor_, [&] { return timedPlainScan(banks.folder()); });
     std::size_t errors = 0;
-    const double check = timedCheck(banks.folder(), errors);
+    const double check =
+        processor(processor.operation_, [&] { return timedCheck(banks.folder(), errors); });
     if (errors != 0) {
       state.SkipWithError("check found errors in the bench's banks");
       return;
@@ -328,6 +353,7 @@ void BM_CheckWithManyBankFiles(benchmark::State& state) {
     timing.add(state, check, floor);
   }
   timing.report(state);
+  processor.report(state);
   state.counters["MB"] = static_cast<double>(banks.bytes()) / 1e6;
 }
 BENCHMARK(BM_CheckWithManyBankFiles)

@@ -226,7 +226,7 @@ TEST(Utf8, ConvertsBothWaysAndReplacesWhatIsBroken) {
 
 TEST(Utf8, RunsOfAsciiReadInBlocksEndWhereTheyEnd) {
   // A character beyond ASCII, broken or whole, at every place around the blocks of sixteen bytes.
-  std::u16string into = u"what an earlier text left behind, longer than the next ones";
+  const std::u16string kept = u"kept ";
   for (std::size_t before = 0; before <= 40; ++before) {
     for (const auto& [middle, text] :
          {std::pair<std::string, std::u16string>{"\xC3\xA9", u"\u00E9"},
@@ -237,10 +237,12 @@ TEST(Utf8, RunsOfAsciiReadInBlocksEndWhereTheyEnd) {
       const std::string bytes = std::string(before, 'a') + middle + std::string(20, 'z');
       const std::u16string expected =
           std::u16string(before, u'a') + text + std::u16string(20, u'z');
+      const std::size_t firstInvalid = text == u"\uFFFD" ? before : std::string_view::npos;
       EXPECT_EQ(fromUtf8(bytes), expected);
-      fromUtf8(bytes, into);
-      EXPECT_EQ(into, expected);
-      EXPECT_EQ(firstInvalidUtf8Byte(bytes), text == u"\uFFFD" ? before : std::string_view::npos);
+      EXPECT_EQ(firstInvalidUtf8Byte(bytes), firstInvalid);
+      std::u16string appended = kept;
+      EXPECT_EQ(appendFromUtf8(appended, bytes), firstInvalid);
+      EXPECT_EQ(appended, kept + expected);
     }
   }
 }

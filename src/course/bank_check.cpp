@@ -93,15 +93,16 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
     std::vector<BankIssue> issues;
   };
   std::vector<Findings> findings;
+  std::string bytes;  // one file's at a time, its room kept for the next
   for (const fs::path& file : files) {
     // Read as the checker reads it, which never blocks on what is no regular file.
     std::string why;
-    const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
+    const bool read = readInputFile(file.string(), kBankFileLimit, why, bytes);
     BankFileCheck checked =
-        bytes ? checkBankFile(*bytes)
-              : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
+        read ? checkBankFile(bytes)
+             : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
     findings.push_back(
-        {file.string(), bytes ? std::nullopt : std::optional(why), std::move(checked.issues)});
+        {file.string(), read ? std::nullopt : std::optional(why), std::move(checked.issues)});
     out << escapedForTerminal(file.string());
     if (checked.problem) {
       out << "  (not used: ";

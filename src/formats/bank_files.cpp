@@ -269,7 +269,7 @@ std::vector<fs::path> assignmentFolders() {
 std::vector<fs::path> bankFilesIn(const std::vector<fs::path>& folders) {
   std::vector<fs::path> files;
   for (const fs::path& folder : folders) {
-    std::vector<fs::path> found;
+    std::vector<std::pair<std::string, fs::path>> found;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -278,12 +278,11 @@ std::vector<fs::path> bankFilesIn(const std::vector<fs::path>& folders) {
       if (name.front() == '.' || entry->path().extension() != ".txt") continue;
       std::error_code typeError;
       if (!entry->is_regular_file(typeError)) continue;
-      found.push_back(entry->path());
+      found.emplace_back(name, entry->path());
     }
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-      return a.filename().string() < b.filename().string();
-    });
-    files.insert(files.end(), found.begin(), found.end());
+    // By name, each name taken out of its path once.
+    std::sort(found.begin(), found.end());
+    for (auto& named : found) files.push_back(std::move(named.second));
   }
   return files;
 }
@@ -320,12 +319,13 @@ BankFileProblem notUtf8BankLine(std::size_t line, std::size_t column) {
 }
 
 std::optional<std::u16string> decodeBankLine(std::string_view bytes, std::size_t* badColumn) {
-  const std::size_t bad = firstInvalidUtf8Byte(bytes);
+  std::u16string line;
+  const std::size_t bad = appendFromUtf8(line, bytes);
   if (bad != std::string_view::npos) {
     if (badColumn != nullptr) *badColumn = bad + 1;
     return std::nullopt;
   }
-  return fromUtf8(bytes);
+  return line;
 }
 
 BankFileReading parseBankFile(std::string_view bytes) {

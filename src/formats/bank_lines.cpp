@@ -22,21 +22,12 @@ std::u16string withoutSpacesAndHyphens(std::u16string_view text) {
   return kept;
 }
 
-bool isRoutineLine(std::u16string_view line) {
-  return startsLowered(line, kRoutineMarker);
-}
-
 std::u16string routineNameOf(std::u16string_view routineLine) {
   return lowerCase(withoutSpacesAndHyphens(midChars(routineLine, 10)));
 }
 
-bool endsTheRun(std::u16string_view line) {
-  return line.size() > kRoutineMarker.size() && isRoutineLine(line) &&
-         !isGraphRoutine(routineNameOf(line));
-}
-
-bool isQuestionMarkerLine(std::u16string_view line) {
-  return startsLowered(line, kQuestionMarker);
+bool namesNoGraphRoutine(std::u16string_view routineLine) {
+  return !isGraphRoutine(routineNameOf(routineLine));
 }
 
 std::u16string markedQuestionNumber(std::u16string_view markerLine) {
@@ -56,10 +47,6 @@ std::u16string paddedAssignmentNumber(std::u16string_view typed) {
 
 std::u16string stopNumberOf(std::u16string_view assignmentNumber) {
   return paddedAssignmentNumber(numberText(numericValue(assignmentNumber) + 1));
-}
-
-bool isStopLine(std::u16string_view line, std::u16string_view stopNumber) {
-  return leftChars(line, 3) == stopNumber;
 }
 
 }  // namespace labdesk

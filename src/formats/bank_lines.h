@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text.h"
+
 namespace labdesk {
 
 // The bank holds entries 1 to 5000 (entry 0 stays empty), so a bank file may have at most this
@@ -28,17 +30,25 @@ std::u16string withoutSpacesAndHyphens(std::u16string_view text);
 
 // A routine line: its first eight characters, lower-cased, are the routine marker. Only one
 // longer than the marker names a routine; the routine's name starts at its tenth character.
-bool isRoutineLine(std::u16string_view line);
+inline bool isRoutineLine(std::u16string_view line) {
+  return startsLowered(line, kRoutineMarker);
+}
 
 // The routine a routine line names, as the next-question command runs it: from its tenth
 // character on (the ninth is skipped), spaces and hyphens removed, lower-cased.
 std::u16string routineNameOf(std::u16string_view routineLine);
 // A line whose reading ends a student's run: a routine line longer than the marker that names no
 // graphing routine ("exitprog", or a name labdesk does not know).
-bool endsTheRun(std::u16string_view line);
+// The routine a routine line names is no graphing routine.
+bool namesNoGraphRoutine(std::u16string_view routineLine);
+inline bool endsTheRun(std::u16string_view line) {
+  return line.size() > kRoutineMarker.size() && isRoutineLine(line) && namesNoGraphRoutine(line);
+}
 
 // A question marker line: its first two characters, lower-cased, are the question marker.
-bool isQuestionMarkerLine(std::u16string_view line);
+inline bool isQuestionMarkerLine(std::u16string_view line) {
+  return startsLowered(line, kQuestionMarker);
+}
 // The number a question marker line holds, read from its characters 3 to 5 ("`q007" gives "7",
 // "`qab" gives "0").
 std::u16string markedQuestionNumber(std::u16string_view markerLine);
@@ -54,6 +64,8 @@ std::u16string paddedAssignmentNumber(std::u16string_view typed);
 // Failure when the number is too large for the runtime's number rules.
 std::u16string stopNumberOf(std::u16string_view assignmentNumber);
 // A stop line: its first three characters are the stop number.
-bool isStopLine(std::u16string_view line, std::u16string_view stopNumber);
+inline bool isStopLine(std::u16string_view line, std::u16string_view stopNumber) {
+  return leftChars(line, 3) == stopNumber;
+}
 
 }  // namespace labdesk

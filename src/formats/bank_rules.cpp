@@ -2,8 +2,11 @@
 #include "formats/bank_rules.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "formats/bank_files.h"
 #include "formats/bank_lines.h"
@@ -91,10 +94,13 @@ struct Reading {
   std::vector<BankIssue>& issues;
   const Rule* rule = nullptr;  // the rule being applied, whose severity its findings take
   std::size_t lineNumber = 0;
-  std::size_t badColumn = 0;   // where its bytes stop being UTF-8; 0 when they are
-  std::u16string_view line;    // the line as text, when its bytes are UTF-8
-  std::string_view bytes;      // and as its bytes
-  std::optional<int> heading;  // the last numbered heading
+  std::size_t badColumn = 0;         // where its bytes stop being UTF-8; 0 when they are
+  std::u16string_view line;          // the line as text, when its bytes are UTF-8
+  std::size_t firstBeyondAscii = 0;  // where its first character beyond ASCII is, in bytes and
+                                     // in characters alike; its length when it has none
+  bool controlBytes = false;         // and may hold a control character: a byte below 0x20 or DEL
+  std::optional<int> heading;        // the last numbered heading
+  std::u16string stopNumber;         // the next one's number, which ends its assignment
   std::size_t headingLine = 0;
   bool headingSeen = false;  // well-formed or not
   bool textBeforeFirstHeading = false;
@@ -109,6 +115,43 @@ struct Reading {
   void report(std::string text) { reportAt(lineNumber, std::move(text)); }
   void reportAt(std::size_t at, std::string text);
 };
+
+// A line's bytes as text, and what the rules that look at every character need to know of them,
+// in one pass: most lines are ASCII, each byte its character, and hold no byte that may be a
+// control character (in UTF-8 each is a byte of its own; the tab is one of them, and no control
+// character to the rule). Returns what firstInvalidUtf8Byte does.
+std::size_t readLine(Reading& reading, std::string_view bytes, std::u16string& text) {
+  text.resize(bytes.size());
+  char16_t* out = text.data();
+  unsigned char high = 0, control = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    high |= byte;
+    control |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
+    out[i] = byte;
+  }
+  reading.controlBytes = control != 0;
+  // Up to the first byte beyond ASCII each byte is its character; from it on the bytes are decoded.
+  const std::size_t beyond = high < 0x80 ? bytes.size() : endOfAscii(bytes, 0);
+  reading.firstBeyondAscii = beyond;
+  if (beyond == bytes.size()) return std::string_view::npos;
+  text.resize(beyond);
+  const std::size_t bad = appendFromUtf8(text, bytes.substr(beyond));
+  return bad == std::string_view::npos ? bad : beyond + bad;
+}
+
+// Where the run of ASCII characters from text[from] on ends, eight looked at at a time.
+std::size_t endOfAscii(std::u16string_view text, std::size_t from) {
+  constexpr std::uint64_t kBeyondAscii = 0xFF80FF80FF80FF80u;
+  for (; text.size() - from >= 8; from += 8) {
+    std::uint64_t first = 0, second = 0;
+    std::memcpy(&first, text.data() + from, sizeof first);
+    std::memcpy(&second, text.data() + from + 4, sizeof second);
+    if (((first | second) & kBeyondAscii) != 0) break;
+  }
+  while (from < text.size() && text[from] < 0x80) ++from;
+  return from;
+}
 
 // ---- The rules ----------------------------------------------------------------------------------
 
@@ -125,25 +168,8 @@ void notUtf8(Reading& reading) {
                  " is not valid UTF-8, so labdesk refuses the file; save it as UTF-8");
 }
 
-// Whether the bytes hold a control character (C0 but the tab, or DEL): in UTF-8 each is a byte
-// of its own, which no other character's bytes include.
-bool holdsControlByte(std::string_view bytes) {
-  bool found = false;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    found |= (byte < 0x20 && byte != '\t') || byte == 0x7F;
-  }
-  return found;
-}
-
-bool isAscii(std::string_view bytes) {
-  unsigned char all = 0;
-  for (const char c : bytes) all |= static_cast<unsigned char>(c);
-  return all < 0x80;
-}
-
 void controlCharacters(Reading& reading) {
-  if (!holdsControlByte(reading.bytes)) return;
+  if (!reading.controlBytes) return;
   const std::u16string_view line = reading.line;
   for (std::size_t i = 0; i < line.size();) {
     const char32_t code = nextCodePoint(line, i);
@@ -156,13 +182,12 @@ void controlCharacters(Reading& reading) {
 
 void unrecordableCharacters(Reading& reading) {
   // Windows-1252 holds all of ASCII.
-  if (isAscii(reading.bytes)) return;
   const std::u16string_view line = reading.line;
   std::optional<char32_t> first;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < line.size();) {
+  for (std::size_t i = reading.firstBeyondAscii; i < line.size();) {
     if (line[i] < 0x80) {
-      ++i;
+      i = endOfAscii(line, i);
       continue;
     }
     const std::size_t at = i;
@@ -244,7 +269,7 @@ void textBeforeFirstHeading(Reading& reading) {
 void earlyStopLine(Reading& reading) {
   if (!reading.heading) return;
   const int stop = *reading.heading + 1;
-  if (isStopLine(reading.line, fromUtf8(threeDigits(stop)))) {
+  if (isStopLine(reading.line, reading.stopNumber)) {
     reading.report("the line begins with " + threeDigits(stop) + ", so a student on assignment " +
                    threeDigits(*reading.heading) +
                    " stops here and sees neither it nor the lines after it");
@@ -322,8 +347,7 @@ bool isQuestionLine(std::u16string_view line) {
 void unreachableQuestions(Reading& reading) {
   // The stop line has an error of its own.
   if (!reading.inAssignment || reading.endingRoutineLine == 0 || reading.unreachableTold ||
-      !isQuestionLine(reading.line) ||
-      isStopLine(reading.line, fromUtf8(threeDigits(*reading.heading + 1)))) {
+      !isQuestionLine(reading.line) || isStopLine(reading.line, reading.stopNumber)) {
     return;
   }
   reading.unreachableTold = true;
@@ -334,11 +358,27 @@ void unreachableQuestions(Reading& reading) {
 }
 
 void questionNumberTwice(Reading& reading) {
-  std::map<double, const Question*> first;  // the first question of each number
-  for (const Question& question : reading.questions) {
-    const auto [found, isNew] = first.emplace(question.number, &question);
-    if (isNew) continue;
-    const Question& earlier = *found->second;
+  // The questions by number, each number's in line order: the first of each is the earlier one
+  // the others are told against. (The findings are put in line order at the end.)
+  const std::vector<Question>& questions = reading.questions;
+  // Places are all different: only a marker can give a number twice.
+  if (std::none_of(questions.begin(), questions.end(),
+                   [](const Question& question) { return question.marked; })) {
+    return;
+  }
+  std::vector<std::size_t> byNumber(questions.size());
+  for (std::size_t i = 0; i < byNumber.size(); ++i) byNumber[i] = i;
+  std::sort(byNumber.begin(), byNumber.end(), [&](std::size_t a, std::size_t b) {
+    return questions[a].number < questions[b].number ||
+           (questions[a].number == questions[b].number && a < b);
+  });
+  for (std::size_t k = 1, first = 0; k < byNumber.size(); ++k) {
+    if (questions[byNumber[k]].number != questions[byNumber[first]].number) {
+      first = k;
+      continue;
+    }
+    const Question& question = questions[byNumber[k]];
+    const Question& earlier = questions[byNumber[first]];
     const std::string number = toUtf8(numberText(question.number));
     reading.reportAt(
         question.line,
@@ -453,17 +493,26 @@ void Reading::reportAt(std::size_t at, std::string text) {
   issues.push_back({at, rule->error, std::move(text), rule->id});
 }
 
-void apply(Reading& reading, Scope scope) {
-  for (const Rule& rule : kRules) {
-    if (rule.scope != scope) continue;
-    reading.rule = &rule;
-    rule.check(reading);
-  }
+template <Scope scope, std::size_t... rule>
+void applyRules(Reading& reading, std::index_sequence<rule...>) {
+  const auto applyOne = [&reading](const Rule& one) {
+    if (one.scope != scope) return;
+    reading.rule = &one;
+    one.check(reading);
+  };
+  (applyOne(kRules[rule]), ...);
+}
+
+// The scope's rules, in the table's order. Every line is read by three scopes: the table is
+// known when this is compiled, so each scope's rules are called directly.
+template <Scope scope>
+void apply(Reading& reading) {
+  applyRules<scope>(reading, std::make_index_sequence<std::size(kRules)>());
 }
 
 void endAssignment(Reading& reading) {
   if (!reading.inAssignment) return;
-  apply(reading, Scope::assignment);
+  apply<Scope::assignment>(reading);
   reading.inAssignment = false;
   reading.questions.clear();
   reading.endingRoutineLine = 0;
@@ -473,20 +522,25 @@ void endAssignment(Reading& reading) {
 void checkLine(Reading& reading) {
   const std::u16string_view line = reading.line;
   const bool heading = looksLikeHeading(line);
-  apply(reading, Scope::every);
-  apply(reading, heading ? Scope::headings : Scope::others);
+  apply<Scope::every>(reading);
+  if (heading) {
+    apply<Scope::headings>(reading);
+  } else {
+    apply<Scope::others>(reading);
+  }
   if (heading) {
     endAssignment(reading);
     reading.headingSeen = true;
     if (isNumberedHeading(line)) {
       reading.heading = headingNumber(line);
+      reading.stopNumber = fromUtf8(threeDigits(*reading.heading + 1));
       reading.headingLine = reading.lineNumber;
       reading.inAssignment = true;
     }
     return;
   }
   if (!reading.inAssignment) return;
-  if (isStopLine(line, fromUtf8(threeDigits(*reading.heading + 1)))) {
+  if (isStopLine(line, reading.stopNumber)) {
     endAssignment(reading);
   } else if (endsTheRun(line)) {
     if (reading.endingRoutineLine == 0) reading.endingRoutineLine = reading.lineNumber;
@@ -520,16 +574,14 @@ BankFileCheck checkBankFile(std::string_view bytes) {
   BankLineCursor cursor(bytes);
   while (const std::optional<std::string_view> line = cursor.next()) {
     ++reading.lineNumber;
-    const std::size_t bad = firstInvalidUtf8Byte(*line);
+    const std::size_t bad = readLine(reading, *line, text);
     reading.badColumn = bad == std::string_view::npos ? 0 : bad + 1;
-    apply(reading, Scope::bytes);
+    apply<Scope::bytes>(reading);
     if (bad != std::string_view::npos) {
       if (!notUtf8) notUtf8 = notUtf8BankLine(reading.lineNumber, reading.badColumn);
       continue;
     }
-    fromUtf8(*line, text);
     reading.line = text;
-    reading.bytes = *line;
     if (isNumberedHeading(text) && !numberHeld[headingNumber(text)]) {
       numberHeld[headingNumber(text)] = true;
       checked.headings.push_back(text);
@@ -538,8 +590,7 @@ BankFileCheck checkBankFile(std::string_view bytes) {
   }
   endAssignment(reading);
   reading.line = {};
-  reading.bytes = {};
-  apply(reading, Scope::file);
+  apply<Scope::file>(reading);
   std::stable_sort(checked.issues.begin(), checked.issues.end(),
                    [](const BankIssue& a, const BankIssue& b) { return a.line < b.line; });
   if (reading.lineNumber > static_cast<std::size_t>(kBankLastEntry)) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,12 +35,11 @@ std::optional<InputFile> openInputFileAt(int folder, const std::string& path, in
                                                       : std::strerror(errno);
     return std::nullopt;
   }
-  InputFile file(fd);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
+  const bool statusRead = ::fstat(fd, &status) == 0;
+  if (!statusRead) why = std::strerror(errno);
+  InputFile file(fd, statusRead ? static_cast<std::size_t>(status.st_size) : 0);
+  if (!statusRead) return std::nullopt;
   if (!S_ISREG(status.st_mode)) {
     why = S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file";
     return std::nullopt;
@@ -62,22 +62,38 @@ std::optional<InputFile> openInputFileIn(int folder, const std::string& name, st
 
 std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
                                          std::string& why) {
-  std::optional<InputFile> file = openInputFile(path, why);
-  if (!file) return std::nullopt;
   std::string bytes;
-  char block[1 << 16];
+  if (!readInputFile(path, limit, why, bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool readInputFile(const std::string& path, std::size_t limit, std::string& why,
+                   std::string& bytes) {
+  bytes.clear();
+  std::optional<InputFile> file = openInputFile(path, why);
+  if (!file) return false;
+  // Read straight into room for the whole file as large as it was, and one byte more to see its
+  // end (or that it has grown).
+  const std::size_t room = std::min(file->sizeWhenOpened(), limit) + 1;
+  std::size_t size = 0;
   for (;;) {
-    const long got = file->read(block, sizeof block);
+    if (size == bytes.size()) bytes.resize(std::max(room, 2 * size));
+    const long got = file->read(bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       why = std::strerror(errno);
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
-    if (got == 0) return bytes;
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+    size += static_cast<std::size_t>(got);
+    if (size > limit) {
       why = "it is larger than " + std::to_string(limit) + " bytes";
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
-    bytes.append(block, static_cast<std::size_t>(got));
+    if (got == 0) {
+      bytes.resize(size);
+      return true;
+    }
   }
 }
 

@@ -12,19 +12,25 @@ namespace labdesk {
 // An open file to read, closed when it goes.
 class InputFile {
  public:
-  explicit InputFile(int fd) : fd_(fd) {}
+  explicit InputFile(int fd, std::size_t sizeWhenOpened = 0)
+      : fd_(fd), sizeWhenOpened_(sizeWhenOpened) {}
   ~InputFile();
-  InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  InputFile(InputFile&& other) noexcept : fd_(other.fd_), sizeWhenOpened_(other.sizeWhenOpened_) {
+    other.fd_ = -1;
+  }
   InputFile& operator=(InputFile&&) = delete;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   int fd() const { return fd_; }
+  // Its size when it was opened: what a whole reading of it may expect.
+  std::size_t sizeWhenOpened() const { return sizeWhenOpened_; }
   // Reads up to `size` bytes into `into`; returns how many (0 at the end), or -1 with errno set.
   long read(char* into, std::size_t size);
 
  private:
   int fd_;
+  std::size_t sizeWhenOpened_;
 };
 
 // Opens the file to read. On failure returns nothing and says why in `why` ("it is a folder",
@@ -35,6 +41,10 @@ std::optional<InputFile> openInputFile(const std::string& path, std::string& why
 // reason in `why`.
 std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
                                          std::string& why);
+// The same into `bytes`, whose room is kept for the next file; false (and `bytes` empty) when the
+// file cannot be read.
+bool readInputFile(const std::string& path, std::size_t limit, std::string& why,
+                   std::string& bytes);
 
 // As openInputFile, for the file `name` in the folder open as `folder`; a symbolic link there is
 // refused ("it is a symbolic link"), not followed.

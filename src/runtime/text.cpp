@@ -253,31 +253,10 @@ double roundHalfEven(double value) {
   return nearest;
 }
 
-char16_t lowerChar(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) {
-    return static_cast<char16_t>(c + 0x20);
-  }
-  if (c == u'\u0160' || c == u'\u0152' || c == u'\u017D') return static_cast<char16_t>(c + 1);
-  if (c == u'\u0178') return u'\u00FF';
-  return c;
-}
-
 std::u16string lowerCase(std::u16string_view text) {
   std::u16string lower(text);
   for (char16_t& c : lower) c = lowerChar(c);
   return lower;
-}
-
-bool startsLowered(std::u16string_view text, std::u16string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    if (lowerChar(text[i]) != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
-std::u16string_view leftChars(std::u16string_view text, std::size_t n) {
-  return text.substr(0, n);
 }
 
 std::u16string_view midChars(std::u16string_view text, std::size_t start, std::size_t length) {
@@ -368,8 +347,8 @@ std::optional<char32_t> nextUtf8CodePoint(std::string_view text, std::size_t& i)
   return code;
 }
 
-// Where the run of ASCII bytes that begins at text[from] ends; sixteen bytes are looked at at a
-// time, as most of any text is ASCII.
+}  // namespace
+
 std::size_t endOfAscii(std::string_view text, std::size_t from) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   for (; text.size() - from >= 16; from += 16) {
@@ -382,24 +361,26 @@ std::size_t endOfAscii(std::string_view text, std::size_t from) {
   return from;
 }
 
-}  // namespace
-
 std::u16string fromUtf8(std::string_view text) {
   std::u16string out;
-  fromUtf8(text, out);
+  appendFromUtf8(out, text);
   return out;
 }
 
-void fromUtf8(std::string_view text, std::u16string& into) {
+std::size_t appendFromUtf8(std::u16string& into, std::string_view text) {
   // A byte gives at most one UTF-16 unit: a four-byte sequence gives two.
-  into.resize(text.size());
-  char16_t* out = into.data();
+  const std::size_t kept = into.size();
+  into.resize(kept + text.size());
+  char16_t* out = into.data() + kept;
+  std::size_t firstInvalid = std::string_view::npos;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t end = endOfAscii(text, i);
     for (; i < end; ++i) *out++ = static_cast<unsigned char>(text[i]);
     if (i == text.size()) break;
+    const std::size_t start = i;
     const std::optional<char32_t> code = nextUtf8CodePoint(text, i);
     if (!code) {
+      if (firstInvalid == std::string_view::npos) firstInvalid = start;
       *out++ = kReplacement;
     } else if (*code < 0x10000) {
       *out++ = static_cast<char16_t>(*code);
@@ -409,6 +390,7 @@ void fromUtf8(std::string_view text, std::u16string& into) {
     }
   }
   into.resize(static_cast<std::size_t>(out - into.data()));
+  return firstInvalid;
 }
 
 std::size_t firstInvalidUtf8Byte(std::string_view text) {

@@ -34,12 +34,27 @@ double roundHalfEven(double value);
 
 // Lower-cases the letters of the Windows-1252 repertoire (A-Z and the accented capitals).
 std::u16string lowerCase(std::u16string_view text);
-char16_t lowerChar(char16_t c);
+inline char16_t lowerChar(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7')) {
+    return static_cast<char16_t>(c + 0x20);
+  }
+  if (c == u'\u0160' || c == u'\u0152' || c == u'\u017D') return static_cast<char16_t>(c + 1);
+  if (c == u'\u0178') return u'\u00FF';
+  return c;
+}
 // Whether lowerCase(text) begins with `lowerPrefix`, without making the lower-cased copy.
-bool startsLowered(std::u16string_view text, std::u16string_view lowerPrefix);
+inline bool startsLowered(std::u16string_view text, std::u16string_view lowerPrefix) {
+  if (text.size() < lowerPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+    if (lowerChar(text[i]) != lowerPrefix[i]) return false;
+  }
+  return true;
+}
 
 // The first n characters (the whole text when it is shorter).
-std::u16string_view leftChars(std::u16string_view text, std::size_t n);
+inline std::u16string_view leftChars(std::u16string_view text, std::size_t n) {
+  return text.substr(0, n);
+}
 
 // Characters from 1-based position start on, at most length of them; empty beyond the end.
 // Failure 5 when start is 0.
@@ -63,8 +78,11 @@ inline bool isLowSurrogate(char16_t c) {
 std::string toUtf8(std::u16string_view text);
 // A broken sequence becomes one U+FFFD.
 std::u16string fromUtf8(std::string_view text);
-// The same into `into`, whose room is kept for the next text.
-void fromUtf8(std::string_view text, std::u16string& into);
+// The same appended to `into`; returns what firstInvalidUtf8Byte does, found on the way.
+std::size_t appendFromUtf8(std::u16string& into, std::string_view text);
+// Where the run of ASCII bytes that begins at text[from] ends (text.size() when it runs to the
+// end); sixteen bytes are looked at at a time, as most of any text is ASCII.
+std::size_t endOfAscii(std::string_view text, std::size_t from);
 // The offset of the first byte that begins no valid UTF-8 sequence; npos when all are valid.
 std::size_t firstInvalidUtf8Byte(std::string_view text);
 
