@@ -20,14 +20,26 @@ namespace fs = std::filesystem;
 // file given by mistake (an archive, a device's image) can take.
 constexpr std::size_t kBankFileLimit = 16 << 20;
 
+// What the checker finds in one file: why it cannot be read, or its issues.
+struct Findings {
+  std::string name;
+  std::optional<std::string> unreadable;
+  std::vector<BankIssue> issues;
+};
+
+void report(Diagnostics& diagnostics, const Findings& found) {
+  if (found.unreadable) {
+    diagnostics.error(found.name, 0, "cannot be read: " + *found.unreadable);
+  } else {
+    reportIssues(diagnostics, found.name, found.issues);
+  }
+}
+
 void checkOneFile(const fs::path& file, Diagnostics& diagnostics) {
   std::string why;
   const std::optional<std::string> bytes = readInputFile(file.string(), kBankFileLimit, why);
-  if (!bytes) {
-    diagnostics.error(file.string(), 0, "cannot be read: " + why);
-    return;
-  }
-  reportIssues(diagnostics, file.string(), checkBank(*bytes));
+  report(diagnostics, bytes ? Findings{file.string(), std::nullopt, checkBank(*bytes)}
+                            : Findings{file.string(), why, {}});
 }
 
 }  // namespace
@@ -87,11 +99,6 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
   if (files.empty()) out << "No bank files.\n";
   // Each file is read once, for the listing and its findings alike; the findings follow the
   // listing.
-  struct Findings {
-    std::string name;
-    std::optional<std::string> unreadable;  // why the file cannot be read
-    std::vector<BankIssue> issues;
-  };
   std::vector<Findings> findings;
   std::string bytes;  // one file's at a time, its room kept for the next
   for (const fs::path& file : files) {
@@ -103,7 +110,8 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
              : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
     findings.push_back(
         {file.string(), read ? std::nullopt : std::optional(why), std::move(checked.issues)});
-    out << escapedForTerminal(file.string());
+    const std::string shown = escapedForTerminal(file.string());
+    out << shown;
     if (checked.problem) {
       out << "  (not used: ";
       if (checked.problem->line != 0) out << "line " << checked.problem->line << ": ";
@@ -111,18 +119,12 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
       continue;
     }
     out << (checked.headings.empty() ? "  (holds no assignment heading)\n" : "\n");
-    listHeadings(checked.headings, escapedForTerminal(file.string()));
+    listHeadings(checked.headings, shown);
   }
   out << "The built-in bank\n";
   listHeadings(assignmentHeadingsOf(storedQuestionBank()), "the built-in bank");
 
-  for (const Findings& found : findings) {
-    if (found.unreadable) {
-      diagnostics.error(found.name, 0, "cannot be read: " + *found.unreadable);
-    } else {
-      reportIssues(diagnostics, found.name, found.issues);
-    }
-  }
+  for (const Findings& found : findings) report(diagnostics, found);
 }
 
 std::string bankRulesHelp(std::size_t width) {

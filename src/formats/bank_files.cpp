@@ -291,17 +291,6 @@ BankLineCursor::BankLineCursor(std::string_view bytes) : rest_(bytes) {
   if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
 }
 
-std::optional<std::string_view> BankLineCursor::next() {
-  if (rest_.empty()) return std::nullopt;
-  const std::size_t end = rest_.find('\n');
-  std::string_view line = rest_.substr(0, end);
-  if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
-  }
-  rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-  return line;
-}
-
 std::vector<std::string_view> splitBankLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   BankLineCursor cursor(bytes);

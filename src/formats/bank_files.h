@@ -35,7 +35,16 @@ class BankLineCursor {
  public:
   explicit BankLineCursor(std::string_view bytes);
   // The next line; nullopt past the last.
-  std::optional<std::string_view> next();
+  std::optional<std::string_view> next() {
+    if (rest_.empty()) return std::nullopt;
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    return line;
+  }
 
  private:
   std::string_view rest_;

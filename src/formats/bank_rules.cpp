@@ -493,14 +493,18 @@ void Reading::reportAt(std::size_t at, std::string text) {
   issues.push_back({at, rule->error, std::move(text), rule->id});
 }
 
+template <Scope scope, std::size_t rule>
+void applyRule(Reading& reading) {
+  if constexpr (kRules[rule].scope == scope) {
+    reading.rule = &kRules[rule];
+    constexpr void (*check)(Reading&) = kRules[rule].check;
+    check(reading);
+  }
+}
+
 template <Scope scope, std::size_t... rule>
 void applyRules(Reading& reading, std::index_sequence<rule...>) {
-  const auto applyOne = [&reading](const Rule& one) {
-    if (one.scope != scope) return;
-    reading.rule = &one;
-    one.check(reading);
-  };
-  (applyOne(kRules[rule]), ...);
+  (applyRule<scope, rule>(reading), ...);
 }
 
 // The scope's rules, in the table's order. Every line is read by three scopes: the table is
@@ -565,7 +569,9 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   return checkBankFile(bytes).issues;
 }
 
-BankFileCheck checkBankFile(std::string_view bytes) {
+// Every line goes through the rules: all they call is put inline here, which the benchmark of
+// labdesk-course check shows worth a tenth of its time.
+[[gnu::flatten]] BankFileCheck checkBankFile(std::string_view bytes) {
   BankFileCheck checked;
   Reading reading(checked.issues);
   std::u16string text;  // the line as text, its room kept from line to line
