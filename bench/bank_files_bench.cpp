@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,11 +23,9 @@
 #include "bench_support.h"
 #include "course/bank_check.h"
 #include "course/diagnostics.h"
+#include "headless_platform.h"
 #include "platform/posix_host_files.h"
-#include "runtime/clock.h"
-#include "runtime/random_source.h"
 #include "runtime/text.h"
-#include "support/screenless_platform.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk::bench {
@@ -63,7 +62,8 @@ class BankFolder {
       }
       char name[16];
       std::snprintf(name, sizeof name, "bank%03d.txt", file);
-      std::ofstream(folder_ / name, std::ios::binary) << bytes;
+      std::ofstream out(folder_ / name, std::ios::binary);
+      if (!(out << bytes).flush()) std::abort();
       bytes_ += bytes.size();
     }
   }
@@ -240,8 +240,8 @@ class StampingFiles : public HostFiles {
   PosixHostFiles files_;
 };
 
-// The real files, clock and random source; the time the last start-up answer is given.
-class StartPlatform : public ScreenlessPlatform {
+// The host's files, clock and random source; the time the last start-up answer is given.
+class StartPlatform : public HostClockPlatform {
  public:
   explicit StartPlatform(const std::string& root) : files_(root) {}
   Clock::time_point lastAnswer{};
@@ -251,17 +251,11 @@ class StartPlatform : public ScreenlessPlatform {
     if (answers.empty()) lastAnswer = Clock::now();
     return answer;
   }
-  std::u16string currentDate() override { return dateText(localNow()); }
-  std::u16string currentTime() override { return timeText(localNow()); }
-  float secondsSinceMidnight() override { return secondsSinceMidnightNow(); }
-  void seedRandom(float seed) override { random_.seed(seed); }
-  float nextRandom() override { return random_.next(); }
   HostFiles& hostFiles() override { return files_; }
   StampingFiles& files() { return files_; }
 
  private:
   StampingFiles files_;
-  RandomSource random_;
 };
 
 // From the last start-up answer to the bank ready, on the bank files of `folder`.
@@ -277,34 +271,13 @@ double timedStart(const fs::path& folder, bool& troubled) {
       .count();
 }
 
-// The processor time of both beside their times: on a machine others share it shows the ratio
-// that waiting for the processor blurs.
-class ProcessorTime {
- public:
-  template <typename Work>
-  auto operator()(double& seconds, Work&& work) {
-    const double start = cpuSeconds();
-    auto result = work();
-    seconds += cpuSeconds() - start;
-    return result;
-  }
-  void report(benchmark::State& state) const {
-    if (floor_ > 0) state.counters["cpu_ratio"] = operation_ / floor_;
-  }
-  double operation_ = 0;
-  double floor_ = 0;
-};
-
 void BM_StartWithManyBankFiles(benchmark::State& state) {
   const BankFolder& banks = bankFolder(static_cast<std::size_t>(state.range(0)) * 100'000);
   AgainstFloor timing;
-  ProcessorTime processor;
   for (auto _ : state) {
-    const double floor =
-        processor(processor.floor_, [&] { return timedPlainScan(banks.folder()); });
+    const double floor = timedPlainScan(banks.folder());
     bool troubled = false;
-    const double start =
-        processor(processor.operation_, [&] { return timedStart(banks.folder(), troubled); });
+    const double start = timedStart(banks.folder(), troubled);
     if (troubled) {
       state.SkipWithError("the start did not reach the bank file's assignment");
       return;
@@ -312,17 +285,14 @@ void BM_StartWithManyBankFiles(benchmark::State& state) {
     timing.add(state, start, floor);
   }
   timing.report(state);
-  processor.report(state);
   state.counters["MB"] = static_cast<double>(banks.bytes()) / 1e6;
 }
-// Sizes in units of 100 kB: 1.5 MB, 30 MB and 153 MB.
-BENCHMARK(BM_StartWithManyBankFiles)
-    ->Arg(15)
-    ->Arg(300)
-    ->Arg(1530)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The banks' sizes in units of 100 kB (1.5 MB, 30 MB and 153 MB), each timed three times a round.
+void bankSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(15)->Arg(300)->Arg(1530)->Iterations(3)->UseManualTime()->Unit(
+      benchmark::kMillisecond);
+}
+BENCHMARK(BM_StartWithManyBankFiles)->Apply(bankSizes);
 
 // ---- labdesk-course check with no file ----------------------------------------------------------
 
@@ -336,16 +306,34 @@ double timedCheck(const fs::path& folder, std::size_t& errors) {
   return seconds;
 }
 
+// The processor time of check and of its floor beside their times: on a machine others share it
+// shows the ratio that waiting for the processor blurs.
+class ProcessorTime {
+ public:
+  template <typename Work>
+  auto operator()(double& seconds, Work&& work) {
+    const double start = cpuSeconds();
+    auto result = work();
+    seconds += cpuSeconds() - start;
+    return result;
+  }
+  void report(benchmark::State& state) const {
+    if (floorSeconds > 0) state.counters["cpu_ratio"] = operationSeconds / floorSeconds;
+  }
+  double operationSeconds = 0;
+  double floorSeconds = 0;
+};
+
 void BM_CheckWithManyBankFiles(benchmark::State& state) {
   const BankFolder& banks = bankFolder(static_cast<std::size_t>(state.range(0)) * 100'000);
   AgainstFloor timing;
   ProcessorTime processor;
   for (auto _ : state) {
     const double floor =
-        processor(processor.floor_, [&] { return timedPlainScan(banks.folder()); });
+        processor(processor.floorSeconds, [&] { return timedPlainScan(banks.folder()); });
     std::size_t errors = 0;
     const double check =
-        processor(processor.operation_, [&] { return timedCheck(banks.folder(), errors); });
+        processor(processor.operationSeconds, [&] { return timedCheck(banks.folder(), errors); });
     if (errors != 0) {
       state.SkipWithError("check found errors in the bench's banks");
       return;
@@ -356,13 +344,7 @@ void BM_CheckWithManyBankFiles(benchmark::State& state) {
   processor.report(state);
   state.counters["MB"] = static_cast<double>(banks.bytes()) / 1e6;
 }
-BENCHMARK(BM_CheckWithManyBankFiles)
-    ->Arg(15)
-    ->Arg(300)
-    ->Arg(1530)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckWithManyBankFiles)->Apply(bankSizes);
 
 }  // namespace
 }  // namespace labdesk::bench

@@ -13,12 +13,9 @@
 #include <string>
 
 #include "bench_support.h"
+#include "headless_platform.h"
 #include "platform/drive_paths.h"
 #include "platform/platform.h"
-#include "platform/posix_host_files.h"
-#include "runtime/clock.h"
-#include "runtime/random_source.h"
-#include "support/screenless_platform.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk {
@@ -30,23 +27,7 @@ constexpr std::u16string_view kAnswer =
     u"The graph of depth against length is close to a straight line.\r\n"
     u"I think the first point is off because the band was still settling.";
 
-// Real files in a folder of their own, the real clock and random source; no screen, and nothing
-// typed between the benchmark's clicks worth keeping.
-class HeadlessPlatform : public ScreenlessPlatform {
- public:
-  explicit HeadlessPlatform(const std::string& dataRoot) : files_(dataRoot) {}
-
-  std::u16string currentDate() override { return dateText(localNow()); }
-  std::u16string currentTime() override { return timeText(localNow()); }
-  float secondsSinceMidnight() override { return secondsSinceMidnightNow(); }
-  void seedRandom(float seed) override { random_.seed(seed); }
-  float nextRandom() override { return random_.next(); }
-  HostFiles& hostFiles() override { return files_; }
-
- private:
-  PosixHostFiles files_;
-  RandomSource random_;
-};
+using bench::HeadlessPlatform;
 
 std::uintmax_t sizeOf(const std::string& path) {
   return std::filesystem::file_size(path);

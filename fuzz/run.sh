@@ -8,7 +8,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(numeric_value line_input codec decode_code_file name_to_path
-  record_reader intent_record bank_check gift_import)
+  record_reader intent_record bank_check bank_scan gift_import)
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DLABDESK_FUZZ=ON -DLABDESK_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j2 --target $(printf '%s_fuzz ' "${targets[@]}")

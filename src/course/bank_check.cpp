@@ -103,14 +103,14 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
   std::string bytes;  // one file's at a time, its room kept for the next
   for (const fs::path& file : files) {
     // Read as the checker reads it, which never blocks on what is no regular file.
-    std::string why;
-    const bool read = readInputFile(file.string(), kBankFileLimit, why, bytes);
+    std::string name = file.string(), why;
+    const bool read = readInputFile(name, kBankFileLimit, why, bytes);
     BankFileCheck checked =
         read ? checkBankFile(bytes)
              : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
+    const std::string shown = escapedForTerminal(name);
     findings.push_back(
-        {file.string(), read ? std::nullopt : std::optional(why), std::move(checked.issues)});
-    const std::string shown = escapedForTerminal(file.string());
+        {std::move(name), read ? std::nullopt : std::optional(why), std::move(checked.issues)});
     out << shown;
     if (checked.problem) {
       out << "  (not used: ";

@@ -2,6 +2,7 @@
 #include "formats/bank_rules.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -89,7 +90,10 @@ struct Question {
 
 // What the rules know of the file above the line, and where they put what they find.
 struct Reading {
-  explicit Reading(std::vector<BankIssue>& sink) : issues(sink) {}
+  explicit Reading(std::vector<BankIssue>& sink) : issues(sink) {
+    // Room for a bank's questions at once: an assignment holds up to thousands.
+    questions.reserve(1024);
+  }
 
   std::vector<BankIssue>& issues;
   const Rule* rule = nullptr;  // the rule being applied, whose severity its findings take
@@ -181,10 +185,10 @@ void controlCharacters(Reading& reading) {
 }
 
 void unrecordableCharacters(Reading& reading) {
-  // Windows-1252 holds all of ASCII.
   const std::u16string_view line = reading.line;
   std::optional<char32_t> first;
   std::size_t count = 0;
+  // Windows-1252 holds all of ASCII.
   for (std::size_t i = reading.firstBeyondAscii; i < line.size();) {
     if (line[i] < 0x80) {
       i = endOfAscii(line, i);
@@ -358,14 +362,14 @@ void unreachableQuestions(Reading& reading) {
 }
 
 void questionNumberTwice(Reading& reading) {
-  // The questions by number, each number's in line order: the first of each is the earlier one
-  // the others are told against. (The findings are put in line order at the end.)
   const std::vector<Question>& questions = reading.questions;
   // Places are all different: only a marker can give a number twice.
   if (std::none_of(questions.begin(), questions.end(),
                    [](const Question& question) { return question.marked; })) {
     return;
   }
+  // The questions by number, each number's in line order: the first of each is the earlier one
+  // the others are told against. (The findings are put in line order at the end.)
   std::vector<std::size_t> byNumber(questions.size());
   for (std::size_t i = 0; i < byNumber.size(); ++i) byNumber[i] = i;
   std::sort(byNumber.begin(), byNumber.end(), [&](std::size_t a, std::size_t b) {
@@ -529,10 +533,6 @@ void checkLine(Reading& reading) {
   apply<Scope::every>(reading);
   if (heading) {
     apply<Scope::headings>(reading);
-  } else {
-    apply<Scope::others>(reading);
-  }
-  if (heading) {
     endAssignment(reading);
     reading.headingSeen = true;
     if (isNumberedHeading(line)) {
@@ -543,6 +543,7 @@ void checkLine(Reading& reading) {
     }
     return;
   }
+  apply<Scope::others>(reading);
   if (!reading.inAssignment) return;
   if (isStopLine(line, reading.stopNumber)) {
     endAssignment(reading);
@@ -575,8 +576,8 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   BankFileCheck checked;
   Reading reading(checked.issues);
   std::u16string text;  // the line as text, its room kept from line to line
-  std::optional<BankFileProblem> notUtf8;
-  std::vector<bool> numberHeld(1000);  // by the headings found so far
+  std::optional<BankFileProblem> firstNotUtf8;
+  std::bitset<1000> numberHeld;  // by the headings found so far
   BankLineCursor cursor(bytes);
   while (const std::optional<std::string_view> line = cursor.next()) {
     ++reading.lineNumber;
@@ -584,7 +585,7 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
     reading.badColumn = bad == std::string_view::npos ? 0 : bad + 1;
     apply<Scope::bytes>(reading);
     if (bad != std::string_view::npos) {
-      if (!notUtf8) notUtf8 = notUtf8BankLine(reading.lineNumber, reading.badColumn);
+      if (!firstNotUtf8) firstNotUtf8 = notUtf8BankLine(reading.lineNumber, reading.badColumn);
       continue;
     }
     reading.line = text;
@@ -602,7 +603,7 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   if (reading.lineNumber > static_cast<std::size_t>(kBankLastEntry)) {
     checked.problem = tooManyBankLines();
   } else {
-    checked.problem = std::move(notUtf8);
+    checked.problem = std::move(firstNotUtf8);
   }
   if (checked.problem) checked.headings.clear();
   return checked;
