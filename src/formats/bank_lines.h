@@ -37,10 +37,10 @@ inline bool isRoutineLine(std::u16string_view line) {
 // The routine a routine line names, as the next-question command runs it: from its tenth
 // character on (the ninth is skipped), spaces and hyphens removed, lower-cased.
 std::u16string routineNameOf(std::u16string_view routineLine);
-// A line whose reading ends a student's run: a routine line longer than the marker that names no
-// graphing routine ("exitprog", or a name labdesk does not know).
 // The routine a routine line names is no graphing routine.
 bool namesNoGraphRoutine(std::u16string_view routineLine);
+// A line whose reading ends a student's run: a routine line longer than the marker that names no
+// graphing routine ("exitprog", or a name labdesk does not know).
 inline bool endsTheRun(std::u16string_view line) {
   return line.size() > kRoutineMarker.size() && isRoutineLine(line) && namesNoGraphRoutine(line);
 }
