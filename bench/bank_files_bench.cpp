@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -230,6 +231,10 @@ class StampingFiles : public HostFiles {
   }
   int readWhole(std::u16string_view path, std::string& bytes) override {
     return files_.readWhole(path, bytes);
+  }
+  int readInPieces(std::u16string_view path,
+                   const std::function<void(std::string_view piece)>& take) override {
+    return files_.readInPieces(path, take);
   }
   int checkReplaceable(std::u16string_view path) override { return files_.checkReplaceable(path); }
   int replaceWhole(std::u16string_view path, std::string_view bytes) override {
