@@ -273,9 +273,11 @@ std::vector<fs::path> bankFilesIn(const std::vector<fs::path>& folders) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-      const std::string name = entry->path().filename().string();
-      // Hidden files are an editor's or a package manager's, not the instructor's.
-      if (name.front() == '.' || entry->path().extension() != ".txt") continue;
+      const std::string& path = entry->path().native();
+      const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+      // Hidden files are an editor's or a package manager's, not the instructor's. (With no
+      // leading period, a name's extension is .txt exactly when the name ends in it.)
+      if (name.empty() || name.front() == '.' || !name.ends_with(".txt")) continue;
       std::error_code typeError;
       if (!entry->is_regular_file(typeError)) continue;
       found.emplace_back(name, entry->path());
