@@ -2,7 +2,8 @@
 // the last one, read by labdesk's start (last answer to the bank ready, through the real
 // start-up) and by labdesk-course check with no file, each beside a plain scan of the same
 // files in the same run: every file read through one large buffer, its lines counted with
-// memchr, its bytes checked as UTF-8 eight at a time, the heading looked for at each line's start.
+// memchr, its bytes checked as UTF-8 sixteen at a time, the heading looked for at each line's
+// start.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,11 +102,12 @@ int sequenceLength(unsigned char lead) {
 long validUtf8(const unsigned char* p, std::size_t size) {
   std::size_t i = 0;
   while (i < size) {
-    if (size - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
+    if (size - i >= 16) {
+      std::uint64_t first, second;
+      std::memcpy(&first, p + i, 8);
+      std::memcpy(&second, p + i + 8, 8);
+      if (((first | second) & 0x8080808080808080ull) == 0) {
+        i += 16;
         continue;
       }
     }
