@@ -100,13 +100,13 @@ void checkInstalledBanks(const std::vector<fs::path>& folders, std::ostream& out
   // Each file is read once, for the listing and its findings alike; the findings follow the
   // listing.
   std::vector<Findings> findings;
-  std::string bytes;  // one file's at a time, its room kept for the next
+  FileBytes bytes;  // one file's at a time, its room kept for the next
   for (const fs::path& file : files) {
     // Read as the checker reads it, which never blocks on what is no regular file.
     std::string name = file.string(), why;
     const bool read = readInputFile(name, kBankFileLimit, why, bytes);
     BankFileCheck checked =
-        read ? checkBankFile(bytes)
+        read ? checkBankFile(std::string_view(bytes.data(), bytes.size()))
              : BankFileCheck{{}, BankFileProblem{0, "it cannot be read: " + why}, {}};
     const std::string shown = escapedForTerminal(name);
     findings.push_back(

@@ -60,15 +60,10 @@ std::optional<InputFile> openInputFileIn(int folder, const std::string& name, st
   return openInputFileAt(folder, name, O_NOFOLLOW, why);
 }
 
-std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
-                                         std::string& why) {
-  std::string bytes;
-  if (!readInputFile(path, limit, why, bytes)) return std::nullopt;
-  return bytes;
-}
+namespace {
 
-bool readInputFile(const std::string& path, std::size_t limit, std::string& why,
-                   std::string& bytes) {
+template <class Bytes>
+bool readInto(const std::string& path, std::size_t limit, std::string& why, Bytes& bytes) {
   bytes.clear();
   std::optional<InputFile> file = openInputFile(path, why);
   if (!file) return false;
@@ -95,6 +90,19 @@ bool readInputFile(const std::string& path, std::size_t limit, std::string& why,
       return true;
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
+                                         std::string& why) {
+  std::string bytes;
+  if (!readInto(path, limit, why, bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool readInputFile(const std::string& path, std::size_t limit, std::string& why, FileBytes& bytes) {
+  return readInto(path, limit, why, bytes);
 }
 
 }  // namespace labdesk

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace labdesk {
 
@@ -41,10 +44,32 @@ std::optional<InputFile> openInputFile(const std::string& path, std::string& why
 // reason in `why`.
 std::optional<std::string> readInputFile(const std::string& path, std::size_t limit,
                                          std::string& why);
-// The same into `bytes`, whose room is kept for the next file; false (and `bytes` empty) when the
-// file cannot be read.
-bool readInputFile(const std::string& path, std::size_t limit, std::string& why,
-                   std::string& bytes);
+
+// Room for a file's bytes that is not filled with zeros as it is made: it is read into at once,
+// and a check of hundreds of bank files would otherwise write every byte twice.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  explicit UnfilledAllocator(const UnfilledAllocator<U>& /*other*/) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Arguments>
+  void construct(U* at, Arguments&&... arguments) {
+    ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+using FileBytes = std::vector<char, UnfilledAllocator<char>>;
+
+// As readInputFile, into `bytes`, whose room is kept for the next file; false (and `bytes` empty)
+// when the file cannot be read.
+bool readInputFile(const std::string& path, std::size_t limit, std::string& why, FileBytes& bytes);
 
 // As openInputFile, for the file `name` in the folder open as `folder`; a symbolic link there is
 // refused ("it is a symbolic link"), not followed.
