@@ -1,11 +1,15 @@
 // The grading window on a class of 2,000 students: opening an assignment (target: under a
 // second) beside the same rows read by a plain query into a plain editor, and the next answer
-// (target: within a frame, 16 ms) beside a plain editor given the same answer's text.
+// (target: within a frame, 16 ms) beside a plain editor given the same answer's text; and on a
+// class whose answers are 5 MB without a line break, the next answer (target: within a frame)
+// beside a plain editor given a screenful of it.
 #include <QPlainTextEdit>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "boxes/box_paragraphs.h"
 #include "course/course_store.h"
 #include "grade/grade_window.h"
 
@@ -14,15 +18,20 @@ namespace {
 
 constexpr int kStudents = 2'000;
 constexpr int kQuestions = 5;
+constexpr int kMegabyteStudents = 3;
 
 std::string utf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toStdString();
 }
 
-// A course record of kStudents students, each with an answer of a few hundred characters to each
-// question, a second answer to the first question from every fourth, a note from every third, and
-// a mark on the first question from every second.
-void writeClass(const std::string& path) {
+// The answer of student `s` to question `q` (from 1).
+using AnswerOf = std::function<std::string(int s, int q)>;
+
+// A course record of `students` students, each with `answer` to each of `questions` questions;
+// with `extras`, a second answer to the first question from every fourth, a note from every third,
+// and a mark on the first question from every second.
+void writeClass(const std::string& path, int students, int questions, const AnswerOf& answer,
+                bool extras) {
   course::Database db(path, course::Database::Mode::create);
   course::Transaction transaction(db);
   db.exec(
@@ -49,12 +58,12 @@ void writeClass(const std::string& path) {
     entry.step();
     entry.reset();
   };
-  for (int s = 0; s < kStudents; ++s) {
+  for (int s = 0; s < students; ++s) {
     const std::string name = "Student " + std::to_string(10'000 + s);
-    for (int q = 1; q <= kQuestions; ++q) {
-      const std::string text = utf8(bench::answerText(400, static_cast<std::size_t>(s * 7 + q)));
-      add(name, q, "response", "10:0" + std::to_string(q) + ":00", text);
+    for (int q = 1; q <= questions; ++q) {
+      add(name, q, "response", "10:0" + std::to_string(q) + ":00", answer(s, q));
     }
+    if (!extras) continue;
     if (s % 4 == 0) add(name, 1, "response", "11:00:00", "Measured again: 1.3 cm.");
     if (s % 3 == 0) add(name, 2, "note", "10:30:00", "Ask about the units.");
     if (s % 2 == 0) {
@@ -70,7 +79,28 @@ const std::string& classRecord() {
   static bench::TemporaryRoot root;
   static const std::string path = [] {
     const std::string record = root.path() + "/course.sqlite";
-    writeClass(record);
+    writeClass(
+        record, kStudents, kQuestions,
+        [](int s, int q) {
+          return utf8(bench::answerText(400, static_cast<std::size_t>(s * 7 + q)));
+        },
+        true);
+    return record;
+  }();
+  return path;
+}
+
+// A class of a few students whose every answer is a different 5 MB paste without a line break.
+const std::string& megabyteAnswersRecord() {
+  static bench::TemporaryRoot root;
+  static const std::string path = [] {
+    const std::string record = root.path() + "/course.sqlite";
+    writeClass(
+        record, kMegabyteStudents, 1,
+        [](int s, int q) {
+          return utf8(bench::wordLine(5'000'000, static_cast<std::size_t>(s * 7 + q)));
+        },
+        false);
     return record;
   }();
   return path;
@@ -162,6 +192,52 @@ void BM_NextAnswer(benchmark::State& state) {
   figures.report(state);
 }
 BENCHMARK(BM_NextAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// The next answer, when it and the answer left are 5 MB without a line break, until it is
+// painted. The floor: a plain editor of the same size given a screenful of that answer (what the
+// view shows of it) and painted, the least any editor lays out and paints to show it. A plain
+// editor given the whole answer is no floor: it lays the one paragraph out whole (some 1.6 s), the
+// very cost the window's boxes are there to avoid.
+void BM_NextAnswerOfMegabytes(benchmark::State& state) {
+  grade::GradeWindow window({nullptr, "ann", 0});
+  window.show();
+  window.openRecord(QString::fromStdString(megabyteAnswersRecord()));
+  bench::settle();
+  QPlainTextEdit& view = answerViewOf(window);
+  QPlainTextEdit bare;
+  bench::dressLikeQuestionBox(bare, view);
+  bare.show();
+  bench::settle();
+  bench::AgainstFloor figures;
+  bool forward = true;
+  for (auto _ : state) {
+    const std::optional<grade::Place> before = window.place();
+    // Back and forth over the first question's answers: the other questions have none.
+    if (before->student == 0) forward = true;
+    if (before->student + 1 == std::size_t{kMegabyteStudents}) forward = false;
+    bench::Clock::time_point start = bench::Clock::now();
+    const bool moved = forward ? window.nextAnswer() : window.previousAnswer();
+    bench::settle();
+    const double took = bench::secondsSince(start);
+    if (!moved || window.place() == before) {
+      state.SkipWithError("the window did not move");
+      return;
+    }
+    const QPoint viewEnd(view.viewport()->width(), view.viewport()->height());
+    const QString shown = QString::fromStdU16String(
+        readerText(*view.document(), 0, view.cursorForPosition(viewEnd).position()));
+    if (shown.size() < 1000 || view.document()->characterCount() < 5'000'000) {
+      state.SkipWithError("the answer is not the one of megabytes");
+      return;
+    }
+    start = bench::Clock::now();
+    bare.setPlainText(shown);
+    bench::settle();
+    figures.add(state, took, bench::secondsSince(start));
+  }
+  figures.report(state);
+}
+BENCHMARK(BM_NextAnswerOfMegabytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 }  // namespace labdesk

@@ -52,18 +52,31 @@ QString markDescription(const course::Mark& mark) {
            fromUtf8(mark.markedAt));
 }
 
-// Puts `utf8` (line breaks as LF) after `text` with the line breaks a box's text has, CR LF.
+// Whether every byte of `bytes` is an ASCII character; no early exit, so that it vectorises.
+bool isAscii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  return any < 0x80;
+}
+
+// Puts `utf8` (line breaks as LF) after `text` with the line breaks a box's text has, CR LF. A
+// line of ASCII alone goes in as the one-byte characters it is, which the box widens once as the
+// editor takes them: a paste of megabytes is neither decoded nor widened here.
 void appendAsBoxText(SharedText& text, std::string_view utf8) {
-  const QString decoded = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const std::u16string_view characters(reinterpret_cast<const char16_t*>(decoded.utf16()),
-                                       static_cast<std::size_t>(decoded.size()));
-  std::size_t lineStart = 0;
-  for (std::size_t lineEnd = characters.find(u'\n'); lineEnd != std::u16string_view::npos;
-       lineStart = lineEnd + 1, lineEnd = characters.find(u'\n', lineStart)) {
-    text += characters.substr(lineStart, lineEnd - lineStart);
+  for (;;) {
+    const std::size_t lineEnd = utf8.find('\n');
+    const std::string_view line = utf8.substr(0, lineEnd);
+    if (isAscii(line)) {
+      text.appendOneByteCharacters(line);
+    } else {
+      const QString decoded = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+      text += std::u16string_view(reinterpret_cast<const char16_t*>(decoded.utf16()),
+                                  static_cast<std::size_t>(decoded.size()));
+    }
+    if (lineEnd == std::string_view::npos) return;
     text += u"\r\n";
+    utf8.remove_prefix(lineEnd + 1);
   }
-  text += characters.substr(lineStart);
 }
 
 SharedText boxText(const std::string& utf8) {
