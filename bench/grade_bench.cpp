@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kStudents = 2'000;
 constexpr int kQuestions = 5;
-constexpr int kMegabyteStudents = 3;
+constexpr std::size_t kMegabyteStudents = 3;
 
 std::string utf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toStdString();
@@ -96,7 +96,7 @@ const std::string& megabyteAnswersRecord() {
   static const std::string path = [] {
     const std::string record = root.path() + "/course.sqlite";
     writeClass(
-        record, kMegabyteStudents, 1,
+        record, static_cast<int>(kMegabyteStudents), 1,
         [](int s, int q) {
           return utf8(bench::wordLine(5'000'000, static_cast<std::size_t>(s * 7 + q)));
         },
@@ -156,13 +156,16 @@ void BM_OpenAssignment(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAssignment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The next answer, by question, as PgDown or Enter moves to it, until it is painted; the mark is
-// read again from the record on the way, as the window does. The floor: a plain editor of the
-// same size given the same answer's text and painted.
-void BM_NextAnswer(benchmark::State& state) {
+// Moves the window on `record` back and forth over the first question's answers of its first
+// `students` students, as PgDown or Enter moves, each move timed until it is painted; the mark is
+// read again from the record on the way, as the window does. Beside each, a plain editor of the
+// same size is given `floorText` of the answer view and painted (nothing: the answer shown is not
+// the one expected).
+void timeNextAnswers(benchmark::State& state, const std::string& record, std::size_t students,
+                     const std::function<QString(const QPlainTextEdit&)>& floorText) {
   grade::GradeWindow window({nullptr, "ann", 0});
   window.show();
-  window.openRecord(QString::fromStdString(classRecord()));
+  window.openRecord(QString::fromStdString(record));
   bench::settle();
   QPlainTextEdit& view = answerViewOf(window);
   QPlainTextEdit bare;
@@ -173,48 +176,8 @@ void BM_NextAnswer(benchmark::State& state) {
   bool forward = true;
   for (auto _ : state) {
     const std::optional<grade::Place> before = window.place();
-    bench::Clock::time_point start = bench::Clock::now();
-    const bool moved = forward ? window.nextAnswer() : window.previousAnswer();
-    bench::settle();
-    const double took = bench::secondsSince(start);
-    if (!moved) {
-      forward = !forward;  // at an end: back the other way
-    } else if (window.place() == before) {
-      state.SkipWithError("the window did not move");
-      return;
-    }
-    const QString shown = view.toPlainText();
-    start = bench::Clock::now();
-    bare.setPlainText(shown);
-    bench::settle();
-    figures.add(state, took, bench::secondsSince(start));
-  }
-  figures.report(state);
-}
-BENCHMARK(BM_NextAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
-
-// The next answer, when it and the answer left are 5 MB without a line break, until it is
-// painted. The floor: a plain editor of the same size given a screenful of that answer (what the
-// view shows of it) and painted, the least any editor lays out and paints to show it. A plain
-// editor given the whole answer is no floor: it lays the one paragraph out whole (some 1.6 s), the
-// very cost the window's boxes are there to avoid.
-void BM_NextAnswerOfMegabytes(benchmark::State& state) {
-  grade::GradeWindow window({nullptr, "ann", 0});
-  window.show();
-  window.openRecord(QString::fromStdString(megabyteAnswersRecord()));
-  bench::settle();
-  QPlainTextEdit& view = answerViewOf(window);
-  QPlainTextEdit bare;
-  bench::dressLikeQuestionBox(bare, view);
-  bare.show();
-  bench::settle();
-  bench::AgainstFloor figures;
-  bool forward = true;
-  for (auto _ : state) {
-    const std::optional<grade::Place> before = window.place();
-    // Back and forth over the first question's answers: the other questions have none.
     if (before->student == 0) forward = true;
-    if (before->student + 1 == std::size_t{kMegabyteStudents}) forward = false;
+    if (before->student + 1 == students) forward = false;
     bench::Clock::time_point start = bench::Clock::now();
     const bool moved = forward ? window.nextAnswer() : window.previousAnswer();
     bench::settle();
@@ -223,11 +186,9 @@ void BM_NextAnswerOfMegabytes(benchmark::State& state) {
       state.SkipWithError("the window did not move");
       return;
     }
-    const QPoint viewEnd(view.viewport()->width(), view.viewport()->height());
-    const QString shown = QString::fromStdU16String(
-        readerText(*view.document(), 0, view.cursorForPosition(viewEnd).position()));
-    if (shown.size() < 1000 || view.document()->characterCount() < 5'000'000) {
-      state.SkipWithError("the answer is not the one of megabytes");
+    const QString shown = floorText(view);
+    if (shown.isEmpty()) {
+      state.SkipWithError("the answer shown is not the one expected");
       return;
     }
     start = bench::Clock::now();
@@ -236,6 +197,27 @@ void BM_NextAnswerOfMegabytes(benchmark::State& state) {
     figures.add(state, took, bench::secondsSince(start));
   }
   figures.report(state);
+}
+
+// The next answer, by question. The floor: the same answer's text.
+void BM_NextAnswer(benchmark::State& state) {
+  timeNextAnswers(state, classRecord(), std::size_t{kStudents},
+                  [](const QPlainTextEdit& view) { return view.toPlainText(); });
+}
+BENCHMARK(BM_NextAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// The next answer, when it and the answer left are 5 MB without a line break. The floor: a
+// screenful of that answer (what the view shows of it), the least any editor lays out and paints
+// to show it. A plain editor given the whole answer is no floor: it lays the one paragraph out
+// whole (some 1.6 s), the very cost the window's boxes are there to avoid.
+void BM_NextAnswerOfMegabytes(benchmark::State& state) {
+  timeNextAnswers(
+      state, megabyteAnswersRecord(), kMegabyteStudents, [](const QPlainTextEdit& view) {
+        if (view.document()->characterCount() < 5'000'000) return QString();
+        const QPoint viewEnd(view.viewport()->width(), view.viewport()->height());
+        return QString::fromStdU16String(
+            readerText(*view.document(), 0, view.cursorForPosition(viewEnd).position()));
+      });
 }
 BENCHMARK(BM_NextAnswerOfMegabytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
