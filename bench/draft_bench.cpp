@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "bench_support.h"
-#include "gui/box_edit.h"
+#include "boxes/box_edit.h"
 #include "gui/qt_draft_files.h"
 #include "window/draft.h"
 

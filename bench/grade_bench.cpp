@@ -1,11 +1,15 @@
 // The grading window on a class of 2,000 students: opening an assignment (target: under a
 // second) beside the same rows read by a plain query into a plain editor, and the next answer
-// (target: within a frame, 16 ms) beside a plain editor given the same answer's text.
+// (target: within a frame, 16 ms) beside a plain editor given the same answer's text; and on a
+// class whose answers are 5 MB without a line break, the next answer (target: within a frame)
+// beside a plain editor given a screenful of it.
 #include <QPlainTextEdit>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "boxes/box_paragraphs.h"
 #include "course/course_store.h"
 #include "grade/grade_window.h"
 
@@ -14,15 +18,20 @@ namespace {
 
 constexpr int kStudents = 2'000;
 constexpr int kQuestions = 5;
+constexpr std::size_t kMegabyteStudents = 3;
 
 std::string utf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toStdString();
 }
 
-// A course record of kStudents students, each with an answer of a few hundred characters to each
-// question, a second answer to the first question from every fourth, a note from every third, and
-// a mark on the first question from every second.
-void writeClass(const std::string& path) {
+// The answer of student `s` to question `q` (from 1).
+using AnswerOf = std::function<std::string(int s, int q)>;
+
+// A course record of `students` students, each with `answer` to each of `questions` questions;
+// with `extras`, a second answer to the first question from every fourth, a note from every third,
+// and a mark on the first question from every second.
+void writeClass(const std::string& path, int students, int questions, const AnswerOf& answer,
+                bool extras) {
   course::Database db(path, course::Database::Mode::create);
   course::Transaction transaction(db);
   db.exec(
@@ -49,12 +58,12 @@ void writeClass(const std::string& path) {
     entry.step();
     entry.reset();
   };
-  for (int s = 0; s < kStudents; ++s) {
+  for (int s = 0; s < students; ++s) {
     const std::string name = "Student " + std::to_string(10'000 + s);
-    for (int q = 1; q <= kQuestions; ++q) {
-      const std::string text = utf8(bench::answerText(400, static_cast<std::size_t>(s * 7 + q)));
-      add(name, q, "response", "10:0" + std::to_string(q) + ":00", text);
+    for (int q = 1; q <= questions; ++q) {
+      add(name, q, "response", "10:0" + std::to_string(q) + ":00", answer(s, q));
     }
+    if (!extras) continue;
     if (s % 4 == 0) add(name, 1, "response", "11:00:00", "Measured again: 1.3 cm.");
     if (s % 3 == 0) add(name, 2, "note", "10:30:00", "Ask about the units.");
     if (s % 2 == 0) {
@@ -70,7 +79,28 @@ const std::string& classRecord() {
   static bench::TemporaryRoot root;
   static const std::string path = [] {
     const std::string record = root.path() + "/course.sqlite";
-    writeClass(record);
+    writeClass(
+        record, kStudents, kQuestions,
+        [](int s, int q) {
+          return utf8(bench::answerText(400, static_cast<std::size_t>(s * 7 + q)));
+        },
+        true);
+    return record;
+  }();
+  return path;
+}
+
+// A class of a few students whose every answer is a different 5 MB paste without a line break.
+const std::string& megabyteAnswersRecord() {
+  static bench::TemporaryRoot root;
+  static const std::string path = [] {
+    const std::string record = root.path() + "/course.sqlite";
+    writeClass(
+        record, static_cast<int>(kMegabyteStudents), 1,
+        [](int s, int q) {
+          return utf8(bench::wordLine(5'000'000, static_cast<std::size_t>(s * 7 + q)));
+        },
+        false);
     return record;
   }();
   return path;
@@ -126,13 +156,16 @@ void BM_OpenAssignment(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAssignment)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The next answer, by question, as PgDown or Enter moves to it, until it is painted; the mark is
-// read again from the record on the way, as the window does. The floor: a plain editor of the
-// same size given the same answer's text and painted.
-void BM_NextAnswer(benchmark::State& state) {
+// Moves the window on `record` back and forth over the first question's answers of its first
+// `students` students, as PgDown or Enter moves, each move timed until it is painted; the mark is
+// read again from the record on the way, as the window does. Beside each, a plain editor of the
+// same size is given `floorText` of the answer view and painted (nothing: the answer shown is not
+// the one expected).
+void timeNextAnswers(benchmark::State& state, const std::string& record, std::size_t students,
+                     const std::function<QString(const QPlainTextEdit&)>& floorText) {
   grade::GradeWindow window({nullptr, "ann", 0});
   window.show();
-  window.openRecord(QString::fromStdString(classRecord()));
+  window.openRecord(QString::fromStdString(record));
   bench::settle();
   QPlainTextEdit& view = answerViewOf(window);
   QPlainTextEdit bare;
@@ -143,17 +176,21 @@ void BM_NextAnswer(benchmark::State& state) {
   bool forward = true;
   for (auto _ : state) {
     const std::optional<grade::Place> before = window.place();
+    if (before->student == 0) forward = true;
+    if (before->student + 1 == students) forward = false;
     bench::Clock::time_point start = bench::Clock::now();
     const bool moved = forward ? window.nextAnswer() : window.previousAnswer();
     bench::settle();
     const double took = bench::secondsSince(start);
-    if (!moved) {
-      forward = !forward;  // at an end: back the other way
-    } else if (window.place() == before) {
+    if (!moved || window.place() == before) {
       state.SkipWithError("the window did not move");
       return;
     }
-    const QString shown = view.toPlainText();
+    const QString shown = floorText(view);
+    if (shown.isEmpty()) {
+      state.SkipWithError("the answer shown is not the one expected");
+      return;
+    }
     start = bench::Clock::now();
     bare.setPlainText(shown);
     bench::settle();
@@ -161,7 +198,28 @@ void BM_NextAnswer(benchmark::State& state) {
   }
   figures.report(state);
 }
+
+// The next answer, by question. The floor: the same answer's text.
+void BM_NextAnswer(benchmark::State& state) {
+  timeNextAnswers(state, classRecord(), std::size_t{kStudents},
+                  [](const QPlainTextEdit& view) { return view.toPlainText(); });
+}
 BENCHMARK(BM_NextAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// The next answer, when it and the answer left are 5 MB without a line break. The floor: a
+// screenful of that answer (what the view shows of it), the least any editor lays out and paints
+// to show it. A plain editor given the whole answer is no floor: it lays the one paragraph out
+// whole (some 1.6 s), the very cost the window's boxes are there to avoid.
+void BM_NextAnswerOfMegabytes(benchmark::State& state) {
+  timeNextAnswers(
+      state, megabyteAnswersRecord(), kMegabyteStudents, [](const QPlainTextEdit& view) {
+        if (view.document()->characterCount() < 5'000'000) return QString();
+        const QPoint viewEnd(view.viewport()->width(), view.viewport()->height());
+        return QString::fromStdU16String(
+            readerText(*view.document(), 0, view.cursorForPosition(viewEnd).position()));
+      });
+}
+BENCHMARK(BM_NextAnswerOfMegabytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 }  // namespace labdesk

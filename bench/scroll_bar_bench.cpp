@@ -9,7 +9,7 @@
 #include <array>
 
 #include "bench_support.h"
-#include "gui/box_scroll_bar.h"
+#include "boxes/box_scroll_bar.h"
 
 namespace labdesk::bench {
 namespace {

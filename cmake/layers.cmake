@@ -12,8 +12,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-set(LABDESK_LAYERS text runtime formats platform window questions record tools gui app course
-                   grade)
+set(LABDESK_LAYERS text runtime formats platform window questions record tools boxes gui app
+                   course grade)
 set(LABDESK_LAYER_text "")
 set(LABDESK_LAYER_runtime text)
 set(LABDESK_LAYER_formats runtime text)
@@ -22,11 +22,12 @@ set(LABDESK_LAYER_window platform formats runtime text)
 set(LABDESK_LAYER_questions window platform formats runtime text)
 set(LABDESK_LAYER_record window platform formats runtime text)
 set(LABDESK_LAYER_tools window platform formats runtime text)
-set(LABDESK_LAYER_gui window platform formats runtime text)
-set(LABDESK_LAYER_app gui window platform formats runtime text)
+set(LABDESK_LAYER_boxes text)
+set(LABDESK_LAYER_gui boxes window platform formats runtime text)
+set(LABDESK_LAYER_app gui boxes window platform formats runtime text)
 set(LABDESK_LAYER_course formats runtime text)
-set(LABDESK_LAYER_grade course formats runtime text)
-set(LABDESK_QT_FOLDERS gui app course grade)
+set(LABDESK_LAYER_grade boxes course formats runtime text)
+set(LABDESK_QT_FOLDERS boxes gui app course grade)
 string(REPLACE ";" "/, " LABDESK_QT_FOLDER_NAMES "${LABDESK_QT_FOLDERS}/")
 
 # The library each folder is built into.
@@ -38,6 +39,7 @@ set(LABDESK_LIBRARY_window labdesk_core)
 set(LABDESK_LIBRARY_questions labdesk_core)
 set(LABDESK_LIBRARY_record labdesk_core)
 set(LABDESK_LIBRARY_tools labdesk_core)
+set(LABDESK_LIBRARY_boxes labdesk_boxes)
 set(LABDESK_LIBRARY_gui labdesk_gui)
 set(LABDESK_LIBRARY_app labdesk)
 set(LABDESK_LIBRARY_course labdesk_course)
@@ -102,7 +104,7 @@ endfunction()
 
 # A library links only the libraries of the folders its folders may include; labdesk-course and
 # labdesk-grade link what their libraries do, so neither carries the window class. Only the
-# desktop and the instructor's programs link Qt.
+# boxes, the desktop and the instructor's programs link Qt.
 foreach(folder IN LISTS LABDESK_LAYERS)
   set(target ${LABDESK_LIBRARY_${folder}})
   set(allowed labdesk_warnings ${target})

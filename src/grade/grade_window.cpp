@@ -25,6 +25,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <string_view>
+
+#include "boxes/box_accessible.h"
+#include "boxes/box_edit.h"
+#include "boxes/box_text.h"
 
 namespace labdesk::grade {
 namespace {
@@ -47,24 +52,58 @@ QString markDescription(const course::Mark& mark) {
            fromUtf8(mark.markedAt));
 }
 
+// Whether every byte of `bytes` is an ASCII character; no early exit, so that it vectorises.
+bool isAscii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  return any < 0x80;
+}
+
+// Puts `utf8` (line breaks as LF) after `text` with the line breaks a box's text has, CR LF. A
+// line of ASCII alone goes in as the one-byte characters it is, which the box widens once as the
+// editor takes them: a paste of megabytes is neither decoded nor widened here.
+void appendAsBoxText(SharedText& text, std::string_view utf8) {
+  for (;;) {
+    const std::size_t lineEnd = utf8.find('\n');
+    const std::string_view line = utf8.substr(0, lineEnd);
+    if (isAscii(line)) {
+      text.appendOneByteCharacters(line);
+    } else {
+      const QString decoded = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+      text += std::u16string_view(reinterpret_cast<const char16_t*>(decoded.utf16()),
+                                  static_cast<std::size_t>(decoded.size()));
+    }
+    if (lineEnd == std::string_view::npos) return;
+    text += u"\r\n";
+    utf8.remove_prefix(lineEnd + 1);
+  }
+}
+
+SharedText boxText(const std::string& utf8) {
+  SharedText text;
+  appendAsBoxText(text, utf8);
+  return text;
+}
+
 // The blocks of one cell as one plain text, newest first; one block is its text alone.
-QString blocksText(const std::vector<Block>& blocks, const QString& kind) {
-  if (blocks.size() == 1) return fromUtf8(blocks.front().text);
-  QString text;
+SharedText blocksText(const std::vector<Block>& blocks, const QString& kind) {
+  if (blocks.size() == 1) return boxText(blocks.front().text);
+  SharedText text;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (i > 0) text += QStringLiteral("\n\n");
-    text += QStringLiteral("[%1 %2 of %3, %4]\n")
-                .arg(kind)
-                .arg(blocks.size() - i)
-                .arg(blocks.size())
-                .arg(fromUtf8(blocks[i].when));
-    text += fromUtf8(blocks[i].text);
+    if (i > 0) text += u"\r\n\r\n";
+    const QString heading = QStringLiteral("[%1 %2 of %3, %4]\r\n")
+                                .arg(kind)
+                                .arg(blocks.size() - i)
+                                .arg(blocks.size())
+                                .arg(fromUtf8(blocks[i].when));
+    text += heading.toStdU16String();
+    appendAsBoxText(text, blocks[i].text);
   }
   return text;
 }
 
-QPlainTextEdit* readOnlyText(const QString& name, QWidget* parent) {
-  auto* view = new QPlainTextEdit(parent);
+BoxEdit* readOnlyText(const QString& name, QWidget* parent) {
+  auto* view = new BoxEdit(parent);
   view->setReadOnly(true);
   // Read-only, it still takes the keyboard focus and a caret, so the text can be read line by
   // line and selected.
@@ -100,6 +139,8 @@ GradeWindow::GradeWindow(Options options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   setWindowTitle(kTitle);
   setAccessibleName(kTitle);
+  // A screen reader reads the boxes' own text, not the paragraphs they keep it in.
+  installBoxAccessibility();
   autosave_.setSingleShot(true);
   connect(&autosave_, &QTimer::timeout, this, &GradeWindow::autosave);
   buildWidgets();
@@ -153,7 +194,9 @@ void GradeWindow::buildWidgets() {
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   questionView_ = readOnlyText(QStringLiteral("Question text"), left);
+  questionText_ = new BoxText(*questionView_);
   notesView_ = readOnlyText(QStringLiteral("Student's notes"), left);
+  notesText_ = new BoxText(*notesView_);
   leftLayout->addWidget(labelFor(QStringLiteral("Question"), questionView_, left));
   leftLayout->addWidget(questionView_, 2);
   leftLayout->addWidget(labelFor(QStringLiteral("Student's notes"), notesView_, left));
@@ -163,6 +206,7 @@ void GradeWindow::buildWidgets() {
   auto* middleLayout = new QVBoxLayout(middle);
   middleLayout->setContentsMargins(0, 0, 0, 0);
   answerView_ = readOnlyText(QStringLiteral("Answer"), middle);
+  answerText_ = new BoxText(*answerView_);
   answerHeading_ = labelFor(QString(), answerView_, middle);
   answerHeading_->setWordWrap(true);
   answerHeading_->setAccessibleName(QStringLiteral("Whose answer"));
@@ -355,11 +399,10 @@ void GradeWindow::showAssignments() {
   if (assignments.empty()) {
     // Nothing of the record open before stays on screen.
     fillGroups();
-    for (QPlainTextEdit* view : {questionView_, notesView_, answerView_, commentField_}) {
-      view->blockSignals(true);
-      view->clear();
-      view->blockSignals(false);
-    }
+    for (BoxText* view : {questionText_, notesText_, answerText_}) view->setText(SharedText());
+    commentField_->blockSignals(true);
+    commentField_->clear();
+    commentField_->blockSignals(false);
     answerHeading_->clear();
     pointsField_->clear();
     progressLabel_->clear();
@@ -507,9 +550,9 @@ void GradeWindow::showPlace(Place place) {
   }
   const course::QuestionView& question = session_->questions()[place.question];
   const Cell& cell = session_->cell(place);
-  questionView_->setPlainText(fromUtf8(question.shown));
-  notesView_->setPlainText(cell.notes.empty() ? QString()
-                                              : blocksText(cell.notes, QStringLiteral("note")));
+  questionText_->setText(boxText(question.shown));
+  notesText_->setText(cell.notes.empty() ? SharedText()
+                                         : blocksText(cell.notes, QStringLiteral("note")));
   QString heading = placeName(place);
   const course::StudentView& student = session_->students()[place.student];
   if (cell.responses.empty()) {
@@ -521,7 +564,7 @@ void GradeWindow::showPlace(Place place) {
     heading += QStringLiteral(": answered %1 times, newest first").arg(cell.responses.size());
   }
   answerHeading_->setText(heading);
-  answerView_->setPlainText(blocksText(cell.responses, QStringLiteral("answer")));
+  answerText_->setText(blocksText(cell.responses, QStringLiteral("answer")));
   answerView_->setAccessibleDescription(heading);
   loading_ = true;
   groupBox_->setCurrentIndex(

@@ -22,6 +22,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QSettings;
 
+namespace labdesk {
+class BoxEdit;
+class BoxText;
+}  // namespace labdesk
+
 namespace labdesk::grade {
 
 class GradeWindow : public QMainWindow {
@@ -110,10 +115,15 @@ class GradeWindow : public QMainWindow {
   QCheckBox* unmarkedBox_ = nullptr;
   QLineEdit* findField_ = nullptr;
   QLabel* progressLabel_ = nullptr;
-  QPlainTextEdit* questionView_ = nullptr;
-  QPlainTextEdit* notesView_ = nullptr;
+  // The question, notes and answer are shown in the student's boxes, read-only: an answer of
+  // megabytes on one line is shown in paragraphs of bounded length, as fast as a short one.
+  BoxEdit* questionView_ = nullptr;
+  BoxText* questionText_ = nullptr;
+  BoxEdit* notesView_ = nullptr;
+  BoxText* notesText_ = nullptr;
   QLabel* answerHeading_ = nullptr;
-  QPlainTextEdit* answerView_ = nullptr;
+  BoxEdit* answerView_ = nullptr;
+  BoxText* answerText_ = nullptr;
   QLineEdit* pointsField_ = nullptr;
   QLabel* outOfLabel_ = nullptr;
   QPlainTextEdit* commentField_ = nullptr;

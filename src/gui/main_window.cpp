@@ -17,11 +17,11 @@
 #include <cmath>
 #include <limits>
 
+#include "boxes/box_edit.h"
+#include "boxes/box_scroll_bar.h"
+#include "boxes/box_text.h"
+#include "gui/accessible_interfaces.h"
 #include "gui/app_icon.h"
-#include "gui/box_accessible.h"
-#include "gui/box_edit.h"
-#include "gui/box_scroll_bar.h"
-#include "gui/box_text.h"
 #include "gui/caption_button.h"
 #include "gui/picture_box_widget.h"
 #include "window/draft.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/box_edit.h"
+#include "boxes/box_edit.h"
 #include "platform/platform.h"
 #include "window/control_table.h"
 

@@ -8,17 +8,24 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "boxes/box_paragraphs.h"
 #include "course/class_files.h"
 #include "course/course_program.h"
 #include "course/marks.h"
@@ -374,6 +381,91 @@ TEST_F(GradeWindowTest, ByStudentTheQuestionsOfOneStudentFollowAndAStudentIsFoun
   // Ctrl+PgDown: the next student's first question.
   QTest::keyClick(&points(*window), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(window->place(), (Place{0, 2}));
+}
+
+// The rows a box shows on view, each by where it begins in the text a reader takes in (soft
+// breaks are none of it) and what it holds.
+std::map<int, QString> rowsOnView(const QPlainTextEdit& edit) {
+  const QTextDocument& document = *edit.document();
+  const int from = edit.cursorForPosition(QPoint(0, 0)).position();
+  const int to = edit.cursorForPosition(QPoint(edit.viewport()->width(), edit.viewport()->height()))
+                     .position();
+  std::map<int, QString> rows;
+  for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+       block = block.next()) {
+    const QTextLayout& layout = *block.layout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine row = layout.lineAt(i);
+      const int position = block.position() + row.textStart();
+      if (position < from || position > to) continue;
+      rows[readerOffsetOf(document, position)] =
+          block.text().mid(row.textStart(), row.textLength());
+    }
+  }
+  return rows;
+}
+
+// An answer of megabytes without a line break (a pasted report) is shown and read exactly as
+// handed in, and wherever the grader scrolls, its rows end where a plain box of the same width
+// and font ends them.
+TEST_F(GradeWindowTest, AnAnswerOfMegabytesOnOneLineIsShownAsHandedInInAPlainBoxsRows) {
+  std::string handedIn;
+  for (int sentence = 0; handedIn.size() < 3'000'000; ++sentence) {
+    handedIn += "Reading " + std::to_string(sentence) + " gave " +
+                std::to_string(sentence * 7 % 23) +
+                " mm \u2013 a stretchedbandofrubberwithoutspaces" +
+                std::string(static_cast<std::size_t>(sentence % 5), ' ');
+  }
+  {
+    Database db(record(), Database::Mode::write);
+    course::Statement update(db, "UPDATE entries SET text = ?1 WHERE text = '9.5 cm'");
+    update.bind(1, handedIn);
+    update.step();
+  }
+  const std::unique_ptr<GradeWindow> window = openWindow("ann");
+  ASSERT_TRUE(window->nextAnswer());
+  ASSERT_EQ(window->place(), (Place{0, 1}));
+  QPlainTextEdit& answer = text(*window, "Answer");
+  const QString expected = QString::fromStdString(handedIn);
+
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&answer);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(reader->textInterface(), nullptr);
+  EXPECT_TRUE(reader->textInterface()->text(0, reader->textInterface()->characterCount()) ==
+              expected);
+  answer.selectAll();
+  answer.copy();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text() == expected);
+
+  QPlainTextEdit plain;
+  plain.setFont(answer.font());
+  plain.setFrameStyle(answer.frameStyle());
+  plain.setLineWrapMode(answer.lineWrapMode());
+  plain.setWordWrapMode(answer.wordWrapMode());
+  plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  plain.resize(answer.size());
+  plain.setPlainText(expected);
+  plain.show();
+  QApplication::processEvents();
+  ASSERT_EQ(plain.viewport()->width(), answer.viewport()->width());
+  const QTextLayout& plainRows = *plain.document()->begin().layout();
+  std::map<int, QString> plainRowAt;
+  for (int i = 0; i < plainRows.lineCount(); ++i) {
+    const QTextLine row = plainRows.lineAt(i);
+    plainRowAt[row.textStart()] = expected.mid(row.textStart(), row.textLength());
+  }
+  QScrollBar& bar = *answer.verticalScrollBar();
+  for (const int part : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(part);
+    bar.setValue(static_cast<int>(static_cast<long long>(bar.maximum()) * part / 4));
+    QApplication::processEvents();
+    const std::map<int, QString> rows = rowsOnView(answer);
+    EXPECT_GT(rows.size(), 5u);
+    for (const auto& [offset, row] : rows) {
+      ASSERT_TRUE(plainRowAt.contains(offset)) << "a row begins at " << offset;
+      ASSERT_EQ(plainRowAt[offset].toStdString(), row.toStdString()) << "at " << offset;
+    }
+  }
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 #include <set>
 #include <string>
 
-#include "gui/box_accessible.h"
-#include "gui/box_edit.h"
-#include "gui/box_paragraphs.h"
+#include "boxes/box_accessible.h"
+#include "boxes/box_edit.h"
+#include "boxes/box_paragraphs.h"
 #include "gui/main_window.h"
 #include "gui/picture_box_widget.h"
 #include "gui_fixture.h"

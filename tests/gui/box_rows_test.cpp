@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/box_edit.h"
+#include "boxes/box_edit.h"
 #include "gui_fixture.h"
 
 namespace labdesk::testing {

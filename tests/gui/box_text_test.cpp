@@ -1,7 +1,7 @@
 // The question and answer boxes' texts through the platform: CR LF line breaks both ways, the
 // text set read back unchanged, appends, long lines shown in soft-broken paragraphs, what the user
 // types read with CR LF, and the boxes' scroll bars painted as the style draws them.
-#include "gui/box_text.h"
+#include "boxes/box_text.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/box_edit.h"
-#include "gui/box_paragraphs.h"
-#include "gui/box_scroll_bar.h"
+#include "boxes/box_edit.h"
+#include "boxes/box_paragraphs.h"
+#include "boxes/box_scroll_bar.h"
 #include "gui_fixture.h"
 #include "support/fake_platform.h"
 

@@ -1,5 +1,5 @@
 // The boxes' editor: copying, pasting and editing next to soft breaks.
-#include "gui/box_edit.h"
+#include "boxes/box_edit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -12,8 +12,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "gui/box_paragraphs.h"
-#include "gui/box_scroll_bar.h"
+#include "boxes/box_paragraphs.h"
+#include "boxes/box_scroll_bar.h"
 
 namespace labdesk {
 namespace {

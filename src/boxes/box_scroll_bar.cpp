@@ -1,5 +1,5 @@
 // The boxes' scroll bar, painted from kept renderings.
-#include "gui/box_scroll_bar.h"
+#include "boxes/box_scroll_bar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

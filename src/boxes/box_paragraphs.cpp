@@ -1,6 +1,6 @@
 // The boxes' paragraphs: short lines packed together, long lines broken softly, and the text read
 // back without the breaks.
-#include "gui/box_paragraphs.h"
+#include "boxes/box_paragraphs.h"
 
 #include <QFontMetricsF>
 #include <QPlainTextDocumentLayout>

@@ -1,5 +1,5 @@
 // The boxes' accessible interface, counted in the box's own text.
-#include "gui/box_accessible.h"
+#include "boxes/box_accessible.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontInfo>
@@ -12,11 +12,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "gui/box_edit.h"
-#include "gui/box_paragraphs.h"
-#include "gui/caption_button.h"
-#include "gui/main_window.h"
-#include "gui/picture_box_widget.h"
+#include "boxes/box_edit.h"
+#include "boxes/box_paragraphs.h"
 
 namespace labdesk {
 namespace {
@@ -180,23 +177,9 @@ int softBreaksIn(const QTextDocument& document) {
   return count;
 }
 
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* boxFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("labdesk::BoxEdit")) {
     if (auto* edit = qobject_cast<BoxEdit*>(object)) return new BoxAccessible(edit);
-  }
-  if (className == QLatin1String("labdesk::CaptionButton")) {
-    if (auto* button = qobject_cast<CaptionButton*>(object)) {
-      return new CaptionButtonAccessible(button);
-    }
-  }
-  if (className == QLatin1String("labdesk::PictureBoxWidget")) {
-    if (auto* box = qobject_cast<PictureBoxWidget*>(object)) return new PictureBoxAccessible(box);
-  }
-  // A window of its own to the desktop, which names a plain widget's role "filler".
-  if (className == QLatin1String("labdesk::MainWindow")) {
-    if (auto* window = qobject_cast<MainWindow*>(object)) {
-      return new QAccessibleWidget(window, QAccessible::Window);
-    }
   }
   return nullptr;
 }
@@ -528,9 +511,9 @@ ReaderTextEvent readerTextEvent(const QAccessibleEvent& event) {
   }
 }
 
-void installAccessibleInterfaces() {
+void installBoxAccessibility() {
   static const bool installed = [] {
-    QAccessible::installFactory(accessibleFactory);
+    QAccessible::installFactory(boxFactory);
     handlerBelow = QAccessible::installUpdateHandler(tellInReaderText);
     return true;
   }();

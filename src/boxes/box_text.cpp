@@ -1,6 +1,6 @@
 // The multi-line boxes' texts: the text set, appends that cost what they add, and edits read back
 // from the paragraphs they touched.
-#include "gui/box_text.h"
+#include "boxes/box_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "gui/box_paragraphs.h"
+#include "boxes/box_paragraphs.h"
 
 namespace labdesk {
 namespace {

@@ -61,10 +61,9 @@ class BoxAccessible : public QAccessibleWidget,
   void lineAt(int offset, int* start, int* end) const;
 };
 
-// Gives the boxes, the caption buttons and the picture boxes their interfaces, and the main window
-// the role of a frame; has the boxes' text events told in the box's own text (readerTextEvent);
-// idempotent.
-void installAccessibleInterfaces();
+// Gives the boxes their interface and has their text events told in the box's own text
+// (readerTextEvent); idempotent. A program's factory for its other widgets goes beside it.
+void installBoxAccessibility();
 
 // The toolkit tells a screen reader of a box's edits, caret and selection in editor positions,
 // with soft breaks as paragraph separators. This is the same event in the box's own text, as the
