@@ -24,13 +24,29 @@ constexpr std::array<char16_t, 32> kHighControlRow = {
 
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
+// The row's characters in order, each with its byte: the checker of bank files asks for the
+// byte of every character beyond ASCII it reads, and a search in order takes five steps, not 32.
+struct CharacterByte {
+  char16_t character;
+  int byte;
+};
+constexpr std::array<CharacterByte, 32> kHighControlRowInOrder = [] {
+  std::array<CharacterByte, 32> inOrder{};
+  for (std::size_t i = 0; i < kHighControlRow.size(); ++i) {
+    inOrder[i] = {kHighControlRow[i], static_cast<int>(0x80 + i)};
+  }
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](CharacterByte a, CharacterByte b) { return a.character < b.character; });
+  return inOrder;
+}();
+
 // The byte that holds c, or -1 when Windows-1252 cannot hold it.
 int byteOf(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-  for (std::size_t i = 0; i < kHighControlRow.size(); ++i) {
-    if (kHighControlRow[i] == c) return static_cast<int>(0x80 + i);
-  }
-  return -1;
+  const auto found = std::lower_bound(
+      kHighControlRowInOrder.begin(), kHighControlRowInOrder.end(), c,
+      [](CharacterByte entry, char32_t wanted) { return entry.character < wanted; });
+  return found != kHighControlRowInOrder.end() && found->character == c ? found->byte : -1;
 }
 
 // Where the next '&' from `from` on lies, else the text's size; most lines of a notes file hold
