@@ -62,10 +62,13 @@ inline void quietToolkitRemarks() {
       });
 }
 
+// Which program a benchmark measures, for the memory settings its start makes.
+enum class MeasuredProgram { labdesk, other };
+
 // Offscreen unless a platform was chosen, and without the toolkit's remarks about the machine.
-inline void prepareToolkit() {
+inline void prepareToolkit(MeasuredProgram program = MeasuredProgram::labdesk) {
   // As labdesk's own start does, so that memory is measured as the program keeps it.
-  giveLargeBuffersBackWhenFreed();
+  if (program == MeasuredProgram::labdesk) giveLargeBuffersBackWhenFreed();
   useOffscreenUnlessChosen();
   quietToolkitRemarks();
 }

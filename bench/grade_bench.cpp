@@ -225,6 +225,7 @@ BENCHMARK(BM_NextAnswerOfMegabytes)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace labdesk
 
 int main(int argc, char** argv) {
-  labdesk::bench::prepareToolkit();
+  // labdesk-grade keeps the C library's memory settings as they are.
+  labdesk::bench::prepareToolkit(labdesk::bench::MeasuredProgram::other);
   return labdesk::bench::runBenchmarks(argc, argv);
 }
