@@ -28,6 +28,7 @@
 #include "headless_platform.h"
 #include "platform/posix_host_files.h"
 #include "runtime/text.h"
+#include "support/forwarding_host_files.h"
 #include "window/cmd_pend_exp.h"
 
 namespace labdesk::bench {
@@ -214,36 +215,18 @@ double timedPlainScan(const fs::path& folder) {
 // ---- labdesk's start ----------------------------------------------------------------------------
 
 // The host's files, telling when the start first reaches for a record file: the bank is ready.
-class StampingFiles : public HostFiles {
+class StampingFiles : public testing::ForwardingHostFiles {
  public:
-  explicit StampingFiles(const std::string& root) : files_(root) {}
+  explicit StampingFiles(const std::string& root) : ForwardingHostFiles(files_), files_(root) {}
   Clock::time_point firstFileTouched{};
 
-  void createFolder(std::u16string_view path) override { files_.createFolder(path); }
   int ensureFile(std::u16string_view path) override {
     if (firstFileTouched == Clock::time_point{}) firstFileTouched = Clock::now();
-    return files_.ensureFile(path);
-  }
-  int appendTogether(std::span<const BlockPart> parts) override {
-    return files_.appendTogether(parts);
-  }
-  bool blockMayRemain() const override { return files_.blockMayRemain(); }
-  std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule isRecordFile) override {
-    return files_.recoverUnfinishedBlocks(isRecordFile);
-  }
-  int readWhole(std::u16string_view path, std::string& bytes) override {
-    return files_.readWhole(path, bytes);
-  }
-  int readInPieces(std::u16string_view path,
-                   const std::function<void(std::string_view piece)>& take) override {
-    return files_.readInPieces(path, take);
-  }
-  int checkReplaceable(std::u16string_view path) override { return files_.checkReplaceable(path); }
-  int replaceWhole(std::u16string_view path, std::string_view bytes) override {
-    return files_.replaceWhole(path, bytes);
+    return ForwardingHostFiles::ensureFile(path);
   }
 
  private:
+  // Made after the base that passes calls on to it, and used only once the start runs.
   PosixHostFiles files_;
 };
 

@@ -6,19 +6,14 @@
 # Usage: scripts/grade-screenshots.sh [labdesk-grade] [labdesk-course] (default build/bin/...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/screenshot-tools.sh
+source scripts/screenshot-tools.sh
 
 grade=${1:-build/bin/labdesk-grade}
 course=${2:-build/bin/labdesk-course}
 
 if [ -z "${LABDESK_SCREENSHOT_INNER:-}" ]; then
-  missing=()
-  for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-  done
-  if [ ${#missing[@]} -ne 0 ]; then
-    echo "grade-screenshots.sh needs ${missing[*]}: apt-get install xvfb xauth xdotool imagemagick" >&2
-    exit 1
-  fi
+  needScreenshotTools grade-screenshots.sh
   for program in "$grade" "$course"; do
     [ -x "$program" ] || {
       echo "no program at $program: run 'make build' first" >&2

@@ -5,19 +5,14 @@
 # Usage: scripts/screenshot.sh [path to labdesk] (default build/bin/labdesk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/screenshot-tools.sh
+source scripts/screenshot-tools.sh
 
 program=${1:-build/bin/labdesk}
 output=docs/window.png
 
 if [ -z "${LABDESK_SCREENSHOT_INNER:-}" ]; then
-  missing=()
-  for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-  done
-  if [ ${#missing[@]} -ne 0 ]; then
-    echo "screenshot.sh needs ${missing[*]}: apt-get install xvfb xauth xdotool imagemagick" >&2
-    exit 1
-  fi
+  needScreenshotTools screenshot.sh
   [ -x "$program" ] || {
     echo "no program at $program: run 'make build' first" >&2
     exit 1

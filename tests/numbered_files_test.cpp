@@ -20,6 +20,7 @@
 #include "runtime/failure.h"
 #include "support/failure_of.h"
 #include "support/fake_platform.h"
+#include "support/forwarding_host_files.h"
 
 namespace labdesk {
 namespace {
@@ -33,37 +34,21 @@ constexpr char16_t kSend[] = u"z:\\izerevad\\send_1207Ann_Lee.txt";
 constexpr char16_t kNotes[] = u"z:\\izerevad\\notes_Ann_Lee.txt";
 
 // The files of another host, read in pieces of a given size.
-class InPiecesOf : public HostFiles {
+class InPiecesOf : public testing::ForwardingHostFiles {
  public:
-  InPiecesOf(HostFiles& files, std::size_t pieceSize) : files_(files), pieceSize_(pieceSize) {}
-  void createFolder(std::u16string_view path) override { files_.createFolder(path); }
-  int ensureFile(std::u16string_view path) override { return files_.ensureFile(path); }
-  int appendTogether(std::span<const BlockPart> parts) override {
-    return files_.appendTogether(parts);
-  }
-  bool blockMayRemain() const override { return files_.blockMayRemain(); }
-  std::vector<RepairedFile> recoverUnfinishedBlocks(RecordFileRule rule) override {
-    return files_.recoverUnfinishedBlocks(rule);
-  }
-  int readWhole(std::u16string_view path, std::string& bytes) override {
-    return files_.readWhole(path, bytes);
-  }
+  InPiecesOf(HostFiles& files, std::size_t pieceSize)
+      : ForwardingHostFiles(files), pieceSize_(pieceSize) {}
   int readInPieces(std::u16string_view path,
                    const std::function<void(std::string_view piece)>& take) override {
     std::string bytes;
-    if (const int error = files_.readWhole(path, bytes); error != 0) return error;
+    if (const int error = readWhole(path, bytes); error != 0) return error;
     for (std::size_t at = 0; at < bytes.size(); at += pieceSize_) {
       take(std::string_view(bytes).substr(at, pieceSize_));
     }
     return 0;
   }
-  int checkReplaceable(std::u16string_view path) override { return files_.checkReplaceable(path); }
-  int replaceWhole(std::u16string_view path, std::string_view bytes) override {
-    return files_.replaceWhole(path, bytes);
-  }
 
  private:
-  HostFiles& files_;
   std::size_t pieceSize_;
 };
 
