@@ -2,6 +2,7 @@
 #include "course/sqlite_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -64,7 +65,20 @@ class SqliteConnection : public Connection {
  public:
   SqliteConnection(const std::string& path, bool write, Database::BusyNotice busyNotice)
       : path_(path), busyNotice_(std::move(busyNotice)) {
-    const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    // The library would read a FIFO in the record's place and wait for a writer for ever; a
+    // record that is written is never written through a symbolic link.
+    struct stat status {};
+    if (write && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      throw StoreError(path +
+                       ": cannot open the course database: it is a symbolic link, which is "
+                       "not written through; name the file it points to");
+    }
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      throw StoreError(path + ": cannot open the course database: " +
+                       (S_ISDIR(status.st_mode) ? "it is a folder" : "it is not a regular file"));
+    }
+    const int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW
+                            : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close_v2(db_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -347,6 +348,33 @@ TEST_F(SqliteRecord, ABankThatIsNeitherAFileNorAFolderIsAUsageError) {
                              " is neither\n");
     }
   }
+}
+
+// A record that is no regular file is refused at once, never waited on; one that is written is
+// never written through a symbolic link.
+TEST_F(SqliteRecord, ARecordThatIsNoRegularFileOrALinkIsRefused) {
+  ASSERT_EQ(::mkfifo(at("fifo.sqlite").c_str(), 0600), 0);
+  ASSERT_EQ(run({"collect", "--db", "real.sqlite", classFiles.folder()}).status, 0);
+  ASSERT_EQ(::symlink("real.sqlite", at("link.sqlite").c_str()), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{"export", "--csv", "long", "--db", "fifo.sqlite"}, "it is not a regular file"},
+      {{"collect", "--db", "fifo.sqlite", classFiles.folder()}, "it is not a regular file"},
+      {{"report", "out", "--db", "."}, "it is a folder"},
+      {{"collect", "--db", "link.sqlite", classFiles.folder()}, "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProgramRun ran = run(c.arguments);
+    EXPECT_EQ(ran.status, 1) << c.arguments.front();
+    EXPECT_NE(ran.err.find(": cannot open the course database: " + c.why), std::string::npos)
+        << ran.err;
+  }
+  // Read through the link, it is the record it names.
+  EXPECT_EQ(run({"export", "--csv", "long", "--db", "link.sqlite"}).out,
+            run({"export", "--csv", "long", "--db", "real.sqlite"}).out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CourseRecord,
