@@ -43,9 +43,8 @@ void cmd_pend_exp::cmd_display_note_file_Click() {
   // The file's lines run together, and they follow whatever entryText already held: the display
   // has always shown the notes that way. Other failures go to the dispatcher.
   // Kept as a shared text: a notes file of megabytes is neither copied as it grows nor again as it
-  // goes after entryText.
-  // Read a piece at a time, never whole, and most lines kept as they lie in the file, a byte a
-  // character, as the text keeps them.
+  // goes after entryText. It is read a piece at a time, never whole, and most lines go into the
+  // text as they lie in the file, a byte a character, as the text keeps them.
   SharedText notes;
   std::u16string line;
   try {

@@ -188,13 +188,7 @@ void FileTable::reserveFor(OpenFile& file, std::size_t characters) {
 }
 
 std::u16string FileTable::lineInput(int number) {
-  std::u16string line;
-  lineInput(number, line);
-  return line;
-}
-
-void FileTable::lineInput(int number, std::u16string& line) {
-  decodeWindows1252(lineInputBytes(number), line);
+  return decodeWindows1252(lineInputBytes(number));
 }
 
 std::string_view FileTable::lineInputBytes(int number) {

@@ -73,8 +73,6 @@ class FileTable {
   // character; the last line may lack its end. Failure 62 past the end, 54 when the number is
   // not open for input. The bytes are decoded as they are: references stay literal.
   std::u16string lineInput(int number);
-  // The same into `line`, whose room is used again.
-  void lineInput(int number, std::u16string& line);
   // The same line's bytes as the file holds them, valid while the file is open.
   std::string_view lineInputBytes(int number);
   // Reads the lines of `path` one after another, as lineInput reads a file opened for input,
