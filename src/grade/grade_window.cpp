@@ -30,6 +30,7 @@
 #include "boxes/box_accessible.h"
 #include "boxes/box_edit.h"
 #include "boxes/box_text.h"
+#include "runtime/text.h"
 
 namespace labdesk::grade {
 namespace {
@@ -52,13 +53,6 @@ QString markDescription(const course::Mark& mark) {
            fromUtf8(mark.markedAt));
 }
 
-// Whether every byte of `bytes` is an ASCII character; no early exit, so that it vectorises.
-bool isAscii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  return any < 0x80;
-}
-
 // Puts `utf8` (line breaks as LF) after `text` with the line breaks a box's text has, CR LF. A
 // line of ASCII alone goes in as the one-byte characters it is, which the box widens once as the
 // editor takes them: a paste of megabytes is neither decoded nor widened here.
@@ -66,7 +60,7 @@ void appendAsBoxText(SharedText& text, std::string_view utf8) {
   for (;;) {
     const std::size_t lineEnd = utf8.find('\n');
     const std::string_view line = utf8.substr(0, lineEnd);
-    if (isAscii(line)) {
+    if (endOfAscii(line, 0) == line.size()) {
       text.appendOneByteCharacters(line);
     } else {
       const QString decoded = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
