@@ -143,11 +143,17 @@ class PgConnection : public Connection {
       PQfinish(connection_);
       throw StoreError(name_ + ": cannot connect: " + why);
     }
-    if (PQsetClientEncoding(connection_, "UTF8") != 0) fail("cannot use UTF-8");
-    // The server's notices would break the problem lines in two; a failure is told as an error.
-    PQsetNoticeProcessor(
-        connection_, [](void*, const char*) {}, nullptr);
-    exec("SET client_min_messages = warning");
+    // Thrown from the constructor, the connection would outlive the object that was to close it.
+    try {
+      if (PQsetClientEncoding(connection_, "UTF8") != 0) fail("cannot use UTF-8");
+      // The server's notices would break the problem lines in two; a failure is told as an error.
+      PQsetNoticeProcessor(
+          connection_, [](void*, const char*) {}, nullptr);
+      exec("SET client_min_messages = warning");
+    } catch (...) {
+      PQfinish(connection_);
+      throw;
+    }
   }
   ~PgConnection() override {
     if (inTransaction_) PQclear(PQexec(connection_, "ROLLBACK"));

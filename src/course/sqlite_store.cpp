@@ -84,12 +84,20 @@ class SqliteConnection : public Connection {
       sqlite3_close_v2(db_);
       throw StoreError(path + ": cannot open the course database: " + why);
     }
-    sqlite3_busy_handler(db_, &SqliteConnection::waitWhileBusy, this);
-    exec("PRAGMA foreign_keys = ON");
-    // A collect is one transaction; with room for its pages they are written once, at the
-    // commit, instead of spilled and written again while it runs. A command that reads needs
-    // less: the cache also bounds what its sorts hold before they spill to a temporary file.
-    exec(write ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -16384");
+    // A file that is no database is found out here, by the first statement: thrown from the
+    // constructor, the connection would outlive the object that was to close it (the grading
+    // window goes on after a record it could not open).
+    try {
+      sqlite3_busy_handler(db_, &SqliteConnection::waitWhileBusy, this);
+      exec("PRAGMA foreign_keys = ON");
+      // A collect is one transaction; with room for its pages they are written once, at the
+      // commit, instead of spilled and written again while it runs. A command that reads needs
+      // less: the cache also bounds what its sorts hold before they spill to a temporary file.
+      exec(write ? "PRAGMA cache_size = -131072" : "PRAGMA cache_size = -16384");
+    } catch (...) {
+      sqlite3_close_v2(db_);
+      throw;
+    }
   }
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
 

@@ -377,6 +377,23 @@ TEST_F(SqliteRecord, ARecordThatIsNoRegularFileOrALinkIsRefused) {
             run({"export", "--csv", "long", "--db", "real.sqlite"}).out);
 }
 
+// A file that is no database is refused each time, and each time its connection is closed: the
+// grading window goes on after a record it could not open.
+TEST_F(SqliteRecord, AFileThatIsNoDatabaseIsRefusedAndLeavesNothingOpen) {
+  writeFile(at("notes.txt"), "not a course record\n");
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    for (const Database::Mode mode : {Database::Mode::readOnly, Database::Mode::write}) {
+      EXPECT_THROW(Database(at("notes.txt"), mode), StoreError);
+    }
+  }
+  EXPECT_EQ(openFiles(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, CourseRecord,
                          ::testing::Values(testing::Store::sqlite, testing::Store::postgres),
                          testing::storeName);
