@@ -1,8 +1,11 @@
 // libFuzzer target: the bank checker on any bytes. It must not crash or hang; what it reports
-// must point into the input, in line order, as one printable line each; and a file it passes
-// without an error must be one that labdesk reads and finds an assignment in.
+// must point into the input, in line order, as one printable line each; a file it passes without
+// an error must be one that labdesk reads and finds an assignment in; and the lines it reads, with
+// what it notes of their bytes, must be the file's lines as a byte-by-byte look sees them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "formats/bank_files.h"
@@ -29,6 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((byte < 0x20 && byte != '\t') || byte == 0x7F || c1) __builtin_trap();
     }
   }
+  labdesk::NotedBankLineCursor cursor(bytes);
+  for (const std::string_view line : labdesk::splitBankLines(bytes)) {
+    const std::optional<std::string_view> noted = cursor.next();
+    if (!noted || noted->data() != line.data() || noted->size() != line.size()) __builtin_trap();
+    if (cursor.firstBeyondAscii() != labdesk::endOfAscii(line, 0)) __builtin_trap();
+    const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+    if (cursor.holdsControlCharacter() != control) __builtin_trap();
+  }
+  if (cursor.next()) __builtin_trap();
+
   if (!anyError) {
     const labdesk::BankFileReading reading = labdesk::parseBankFile(bytes);
     if (reading.problem || labdesk::assignmentHeadingsOf(reading.lines).empty()) __builtin_trap();

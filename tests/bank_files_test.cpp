@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,61 @@ TEST(BankFiles, ReadingLinesOfAFile) {
   for (int line = 0; line < 5000; ++line) full += "x\n";
   EXPECT_FALSE(parseBankFile(full).problem.has_value());
   EXPECT_EQ(parseBankFile(full + "\n").problem->line, 5001u);
+}
+
+// The checker's cursor finds each line's end and notes its bytes sixteen at a time: whatever
+// lies where, at the edge of a group of sixteen or in the last few bytes, it gives the lines that
+// splitBankLines gives, and what a byte-by-byte look at each tells.
+TEST(BankFiles, NotedLinesAreTheFilesLinesAndTellTheirBytes) {
+  const auto isControl = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+  };
+  const auto expectNoted = [&](const std::string& bytes) {
+    const std::vector<std::string_view> lines = splitBankLines(bytes);
+    NotedBankLineCursor cursor(bytes);
+    for (const std::string_view expected : lines) {
+      const std::optional<std::string_view> line = cursor.next();
+      ASSERT_TRUE(line.has_value());
+      ASSERT_EQ(line->data(), expected.data());
+      ASSERT_EQ(line->size(), expected.size());
+      EXPECT_EQ(cursor.firstBeyondAscii(), endOfAscii(expected, 0));
+      EXPECT_EQ(cursor.holdsControlCharacter(),
+                std::any_of(expected.begin(), expected.end(), isControl));
+    }
+    EXPECT_FALSE(cursor.next().has_value());
+  };
+  const std::string inserts[] = {"\t",
+                                 "\r",
+                                 "\r\n",
+                                 "\n",
+                                 "\x01",
+                                 "\x1B",
+                                 "\x7F",
+                                 "\xC3\xA9",
+                                 "\xC3\xA9\x01",
+                                 "\x01\xC3\xA9",
+                                 "\xEF\xBB\xBF",
+                                 "\xFF",
+                                 "\xE2\x80\x94\t\r",
+                                 " ",
+                                 "~"};
+  for (const std::string& insert : inserts) {
+    for (std::size_t length = 0; length <= 70; length += length < 40 ? 1 : 15) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        SCOPED_TRACE(::testing::Message()
+                     << "insert of " << insert.size() << " bytes at " << at << " of " << length);
+        std::string line(length, 'a');
+        line.insert(at, insert);
+        expectNoted(line);
+        expectNoted(line + "\n");
+        expectNoted(line + "\r\nnext line\n");
+        expectNoted("\xEF\xBB\xBF" + line + "\n" + line);
+      }
+    }
+  }
+  expectNoted("");
+  expectNoted("\n\n\r\n");
 }
 
 TEST(BankFiles, FoldersComeFromTheBaseDirectoryVariables) {

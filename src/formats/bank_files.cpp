@@ -16,6 +16,7 @@
 #include "runtime/failure.h"
 #include "runtime/input_files.h"
 #include "runtime/text.h"
+#include "text/unit_search.h"
 
 namespace labdesk {
 
@@ -291,6 +292,62 @@ std::vector<fs::path> bankFilesIn(const std::vector<fs::path>& folders) {
 
 BankLineCursor::BankLineCursor(std::string_view bytes) : rest_(bytes) {
   if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
+}
+
+namespace {
+
+bool isControlByte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+// The first byte from `at` on that is no printable ASCII character: a line end, a tab, a control
+// character or a byte beyond ASCII.
+const char* nextUnprintable(const char* at, const char* end) {
+  return firstWhere<SixteenBytes>(
+      at, end, [](SixteenBytes bytes) { return static_cast<SixteenBytes>(bytes - 0x20) >= 0x5F; },
+      [](char c) { return static_cast<unsigned char>(c - 0x20) >= 0x5F; });
+}
+
+}  // namespace
+
+NotedBankLineCursor::NotedBankLineCursor(std::string_view bytes)
+    : at_(bytes.data()), end_(bytes.data() + bytes.size()) {
+  if (bytes.starts_with(kByteOrderMark)) at_ += kByteOrderMark.size();
+}
+
+std::optional<std::string_view> NotedBankLineCursor::next() {
+  if (at_ == end_) return std::nullopt;
+  const char* const start = at_;
+  const char* lineEnd = end_;
+  const char* beyond = nullptr;
+  control_ = false;
+  for (const char* at = nextUnprintable(start, end_); at != end_;
+       at = nextUnprintable(at + 1, end_)) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte == '\n') {
+      lineEnd = at;
+      break;
+    }
+    if (byte >= 0x80) {
+      // A line beyond ASCII may be all such bytes, as a Greek one is: its end is looked for at
+      // once, and its rest read through for control characters.
+      beyond = at;
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end_ - at));
+      lineEnd = found == nullptr ? end_ : static_cast<const char*>(found);
+      break;
+    }
+    if (byte != '\t' && !(byte == '\r' && at + 1 != end_ && at[1] == '\n')) control_ = true;
+  }
+  at_ = lineEnd == end_ ? end_ : lineEnd + 1;
+  if (lineEnd != end_ && lineEnd != start && lineEnd[-1] == '\r') --lineEnd;
+  if (beyond != nullptr) {
+    control_ = control_ || std::any_of(beyond, lineEnd, [](char byte) {
+                 return isControlByte(static_cast<unsigned char>(byte));
+               });
+  }
+  const std::string_view line(start, static_cast<std::size_t>(lineEnd - start));
+  firstBeyondAscii_ = beyond == nullptr ? line.size() : static_cast<std::size_t>(beyond - start);
+  return line;
 }
 
 std::vector<std::string_view> splitBankLines(std::string_view bytes) {

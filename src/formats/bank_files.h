@@ -50,6 +50,28 @@ class BankLineCursor {
   std::string_view rest_;
 };
 
+// The same lines, each with what the bank checker asks of its bytes: where its first byte beyond
+// ASCII is, and whether it holds a control character. One pass finds both and the line's end: it
+// looks sixteen bytes at a time for any byte that is no printable ASCII character, and most lines
+// hold none but their end.
+class NotedBankLineCursor {
+ public:
+  explicit NotedBankLineCursor(std::string_view bytes);
+  std::optional<std::string_view> next();
+  // Where the line's first byte beyond ASCII is, which is where its first character beyond ASCII
+  // is too; its length when it has none.
+  std::size_t firstBeyondAscii() const { return firstBeyondAscii_; }
+  // Whether it holds a control character other than the tab: a byte below 0x20 or DEL (in UTF-8
+  // each is a byte of its own, and no byte of another character is one).
+  bool holdsControlCharacter() const { return control_; }
+
+ private:
+  const char* at_;  // where the next line starts
+  const char* end_;
+  std::size_t firstBeyondAscii_ = 0;
+  bool control_ = false;
+};
+
 // One line's bytes as text; nullopt when they are not valid UTF-8, with `badColumn` set to the
 // 1-based byte column where the fault begins.
 std::optional<std::u16string> decodeBankLine(std::string_view bytes,

@@ -2,6 +2,7 @@
 // command, the locator, the bank checker and labdesk-course's question numbering share.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ std::u16string withoutSpacesAndHyphens(std::u16string_view text);
 inline bool isRoutineLine(std::u16string_view line) {
   return startsLowered(line, kRoutineMarker);
 }
+// The same told from the line's UTF-8 bytes, which give the answer its text would (the marker is
+// ASCII).
+inline bool isRoutineLine(std::string_view utf8Line) {
+  return startsLowered(utf8Line, kRoutineMarker);
+}
 
 // The routine a routine line names, as the next-question command runs it: from its tenth
 // character on (the ninth is skipped), spaces and hyphens removed, lower-cased.
@@ -48,6 +54,9 @@ inline bool endsTheRun(std::u16string_view line) {
 // A question marker line: its first two characters, lower-cased, are the question marker.
 inline bool isQuestionMarkerLine(std::u16string_view line) {
   return startsLowered(line, kQuestionMarker);
+}
+inline bool isQuestionMarkerLine(std::string_view utf8Line) {
+  return startsLowered(utf8Line, kQuestionMarker);
 }
 // The number a question marker line holds, read from its characters 3 to 5 ("`q007" gives "7",
 // "`qab" gives "0").
@@ -66,6 +75,14 @@ std::u16string stopNumberOf(std::u16string_view assignmentNumber);
 // A stop line: its first three characters are the stop number.
 inline bool isStopLine(std::u16string_view line, std::u16string_view stopNumber) {
   return leftChars(line, 3) == stopNumber;
+}
+// The same told from the line's UTF-8 bytes, for a stop number of ASCII digits: a digit is a byte
+// of its own, and no byte of another character is one.
+inline bool isStopLine(std::string_view utf8Line, std::u16string_view digits) {
+  const std::string_view first = utf8Line.substr(0, 3);
+  return std::equal(
+      first.begin(), first.end(), digits.begin(), digits.end(),
+      [](char byte, char16_t digit) { return static_cast<unsigned char>(byte) == digit; });
 }
 
 }  // namespace labdesk

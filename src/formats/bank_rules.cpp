@@ -17,31 +17,39 @@
 namespace labdesk {
 namespace {
 
-bool isDigit(char16_t c) {
-  return c >= u'0' && c <= u'9';
+// The kinds of line below are told by the ASCII characters at a line's start, from its text or
+// from its UTF-8 bytes alike: in UTF-8 an ASCII character is a byte of its own, and every byte of
+// any other character is 0x80 or above. Most lines are of no kind, and their bytes tell so
+// without the line being made text.
+template <class Character>
+bool isDigit(Character c) {
+  return c >= '0' && c <= '9';
 }
 
-bool isBlank(char16_t c) {
-  return c == u' ' || c == u'\t';
+template <class Character>
+bool isBlank(Character c) {
+  return c == ' ' || c == '\t';
 }
 
 // A line the locator finds for some assignment: three digits and a period.
-bool isNumberedHeading(std::u16string_view line) {
+template <class Character>
+bool isNumberedHeading(std::basic_string_view<Character> line) {
   return line.size() >= 4 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]) &&
-         line[3] == u'.';
+         line[3] == '.';
 }
 
 // A line its writer meant as a heading: a number, a period and two blanks ("1.  Part A"), or
 // three digits and a period.
-bool looksLikeHeading(std::u16string_view line) {
+bool looksLikeHeading(std::string_view utf8Line) {
   std::size_t digits = 0;
-  while (digits < line.size() && isDigit(line[digits])) ++digits;
+  while (digits < utf8Line.size() && isDigit(utf8Line[digits])) ++digits;
   if (digits == 0) return false;
-  return isNumberedHeading(line) || line.substr(digits, 3) == u".  ";
+  return isNumberedHeading(utf8Line) || utf8Line.substr(digits, 3) == ".  ";
 }
 
-int headingNumber(std::u16string_view line) {
-  return (line[0] - u'0') * 100 + (line[1] - u'0') * 10 + (line[2] - u'0');
+template <class Character>
+int headingNumber(std::basic_string_view<Character> line) {
+  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 
 std::string threeDigits(int number) {
@@ -90,21 +98,24 @@ struct Question {
 
 // What the rules know of the file above the line, and where they put what they find.
 struct Reading {
-  explicit Reading(std::vector<BankIssue>& sink) : issues(sink) {
-    // Room for a bank's questions at once: an assignment holds up to thousands.
-    questions.reserve(1024);
-  }
+  explicit Reading(std::vector<BankIssue>& sink) : issues(sink) {}
 
   std::vector<BankIssue>& issues;
   const Rule* rule = nullptr;  // the rule being applied, whose severity its findings take
   std::size_t lineNumber = 0;
   std::size_t badColumn = 0;         // where its bytes stop being UTF-8; 0 when they are
-  std::u16string_view line;          // the line as text, when its bytes are UTF-8
+  std::string_view bytes;            // the line's bytes, when they are UTF-8
   std::size_t firstBeyondAscii = 0;  // where its first character beyond ASCII is, in bytes and
                                      // in characters alike; its length when it has none
-  bool controlBytes = false;         // and may hold a control character: a byte below 0x20 or DEL
-  std::optional<int> heading;        // the last numbered heading
-  std::u16string stopNumber;         // the next one's number, which ends its assignment
+  bool controlBytes = false;         // whether it holds a control character other than the tab
+  // What kind of line it is, told from its bytes.
+  bool meantAsHeading = false;
+  bool stopLine = false;
+  bool routineLine = false;
+  bool markerLine = false;
+  bool questionLine = false;
+  std::optional<int> heading;  // the last numbered heading
+  std::u16string stopNumber;   // the next one's number, which ends its assignment
   std::size_t headingLine = 0;
   bool headingSeen = false;  // well-formed or not
   bool textBeforeFirstHeading = false;
@@ -118,31 +129,38 @@ struct Reading {
 
   void report(std::string text) { reportAt(lineNumber, std::move(text)); }
   void reportAt(std::size_t at, std::string text);
-};
 
-// A line's bytes as text, and what the rules that look at every character need to know of them,
-// in one pass: most lines are ASCII, each byte its character, and hold no byte that may be a
-// control character (in UTF-8 each is a byte of its own; the tab is one of them, and no control
-// character to the rule). Returns what firstInvalidUtf8Byte does.
-std::size_t readLine(Reading& reading, std::string_view bytes, std::u16string& text) {
-  text.resize(bytes.size());
-  char16_t* out = text.data();
-  unsigned char high = 0, control = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    high |= byte;
-    control |= static_cast<unsigned char>((byte < 0x20) | (byte == 0x7F));
-    out[i] = byte;
+  // Takes the cursor's line and what it noted of its bytes. The text of a line beyond ASCII is
+  // made from its first such character on, which checks its bytes; returns what
+  // firstInvalidUtf8Byte does.
+  std::size_t takeLine(std::string_view line, const NotedBankLineCursor& cursor) {
+    bytes = line;
+    controlBytes = cursor.holdsControlCharacter();
+    firstBeyondAscii = cursor.firstBeyondAscii();
+    textBeyondAscii.clear();
+    textMade = false;
+    if (firstBeyondAscii == bytes.size()) return std::string_view::npos;
+    const std::size_t bad = appendFromUtf8(textBeyondAscii, bytes.substr(firstBeyondAscii));
+    return bad == std::string_view::npos ? bad : firstBeyondAscii + bad;
   }
-  reading.controlBytes = control != 0;
-  // Up to the first byte beyond ASCII each byte is its character; from it on the bytes are decoded.
-  const std::size_t beyond = high < 0x80 ? bytes.size() : endOfAscii(bytes, 0);
-  reading.firstBeyondAscii = beyond;
-  if (beyond == bytes.size()) return std::string_view::npos;
-  text.resize(beyond);
-  const std::size_t bad = appendFromUtf8(text, bytes.substr(beyond));
-  return bad == std::string_view::npos ? bad : beyond + bad;
-}
+  // The line as text, made only when a rule reads it: most lines are never read so. Up to its
+  // first character beyond ASCII each byte is its character.
+  std::u16string_view text() {
+    if (!textMade) {
+      units.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(firstBeyondAscii));
+      units += textBeyondAscii;
+      textMade = true;
+    }
+    return units;
+  }
+  // The text from the line's first character beyond ASCII on; its room is kept from line to line,
+  // as the text's.
+  std::u16string textBeyondAscii;
+
+ private:
+  std::u16string units;
+  bool textMade = false;
+};
 
 // Where the run of ASCII characters from text[from] on ends, eight looked at at a time.
 std::size_t endOfAscii(std::u16string_view text, std::size_t from) {
@@ -174,7 +192,7 @@ void notUtf8(Reading& reading) {
 
 void controlCharacters(Reading& reading) {
   if (!reading.controlBytes) return;
-  const std::u16string_view line = reading.line;
+  const std::u16string_view line = reading.text();
   for (std::size_t i = 0; i < line.size();) {
     const char32_t code = nextCodePoint(line, i);
     if ((code < 0x20 && code != u'\t') || code == 0x7F) {
@@ -185,11 +203,11 @@ void controlCharacters(Reading& reading) {
 }
 
 void unrecordableCharacters(Reading& reading) {
-  const std::u16string_view line = reading.line;
+  // Windows-1252 holds all of ASCII.
+  const std::u16string_view line = reading.textBeyondAscii;
   std::optional<char32_t> first;
   std::size_t count = 0;
-  // Windows-1252 holds all of ASCII.
-  for (std::size_t i = reading.firstBeyondAscii; i < line.size();) {
+  for (std::size_t i = 0; i < line.size();) {
     if (line[i] < 0x80) {
       i = endOfAscii(line, i);
       continue;
@@ -213,8 +231,8 @@ void unrecordableCharacters(Reading& reading) {
 }
 
 void blanksOnly(Reading& reading) {
-  const std::u16string_view line = reading.line;
-  if (!line.empty() && std::all_of(line.begin(), line.end(), isBlank)) {
+  const std::string_view line = reading.bytes;
+  if (!line.empty() && std::all_of(line.begin(), line.end(), isBlank<char>)) {
     reading.report(
         "a line of blanks only is shown as a question of its own; leave it empty to part "
         "paragraphs");
@@ -222,10 +240,10 @@ void blanksOnly(Reading& reading) {
 }
 
 void headingForm(Reading& reading) {
-  const std::u16string_view line = reading.line;
+  const std::u16string_view line = reading.text();
   const bool numbered = isNumberedHeading(line);
   const std::u16string_view afterNumber = numbered ? line.substr(4) : std::u16string_view();
-  if (numbered && std::all_of(afterNumber.begin(), afterNumber.end(), isBlank)) {
+  if (numbered && std::all_of(afterNumber.begin(), afterNumber.end(), isBlank<char16_t>)) {
     reading.report("the heading " + inQuotes(line) +
                    " has no title; write it as in \"001.  Part D\"");
   } else if (!numbered || afterNumber.substr(0, 2) != u"  " || isBlank(afterNumber[2])) {
@@ -236,14 +254,14 @@ void headingForm(Reading& reading) {
 }
 
 void headingTrailingBlanks(Reading& reading) {
-  if (isBlank(reading.line.back())) {
+  if (isBlank(reading.bytes.back())) {
     reading.report("blanks at the end of the heading; the record files keep them as part of it");
   }
 }
 
 void headingAboveHundred(Reading& reading) {
-  if (!isNumberedHeading(reading.line)) return;
-  const int number = headingNumber(reading.line);
+  if (!isNumberedHeading(reading.bytes)) return;
+  const int number = headingNumber(reading.bytes);
   if (number > 100) {
     reading.report("assignment " + threeDigits(number) +
                    " cannot be used: labdesk refuses assignment numbers above 100");
@@ -251,8 +269,8 @@ void headingAboveHundred(Reading& reading) {
 }
 
 void headingSequence(Reading& reading) {
-  if (!isNumberedHeading(reading.line) || !reading.heading) return;
-  const int number = headingNumber(reading.line);
+  if (!isNumberedHeading(reading.bytes) || !reading.heading) return;
+  const int number = headingNumber(reading.bytes);
   const int previous = *reading.heading;
   if (number != previous + 1) {
     reading.report("heading " + threeDigits(number) + " follows heading " + threeDigits(previous) +
@@ -264,7 +282,7 @@ void headingSequence(Reading& reading) {
 }
 
 void textBeforeFirstHeading(Reading& reading) {
-  if (!reading.line.empty() && !reading.headingSeen && !reading.textBeforeFirstHeading) {
+  if (!reading.bytes.empty() && !reading.headingSeen && !reading.textBeforeFirstHeading) {
     reading.textBeforeFirstHeading = true;
     reading.report(std::string(kBeforeFirstHeading));
   }
@@ -273,7 +291,7 @@ void textBeforeFirstHeading(Reading& reading) {
 void earlyStopLine(Reading& reading) {
   if (!reading.heading) return;
   const int stop = *reading.heading + 1;
-  if (isStopLine(reading.line, reading.stopNumber)) {
+  if (reading.stopLine) {
     reading.report("the line begins with " + threeDigits(stop) + ", so a student on assignment " +
                    threeDigits(*reading.heading) +
                    " stops here and sees neither it nor the lines after it");
@@ -281,14 +299,14 @@ void earlyStopLine(Reading& reading) {
 }
 
 void questionMarkerForm(Reading& reading) {
-  const std::u16string_view line = reading.line;
-  if (!isQuestionMarkerLine(line)) return;
+  if (!reading.markerLine) return;
+  const std::u16string_view line = reading.text();
   const std::u16string_view digits = midChars(line, 3, 3);
-  if (std::none_of(digits.begin(), digits.end(), isDigit)) {
+  if (std::none_of(digits.begin(), digits.end(), isDigit<char16_t>)) {
     reading.report(
         "question marker line the reader cannot number: `q is followed by the question "
         "number in three digits, as in \"`q007\"");
-  } else if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), isDigit) ||
+  } else if (digits.size() != 3 || !std::all_of(digits.begin(), digits.end(), isDigit<char16_t>) ||
              (line.size() > 5 && isDigit(line[5]))) {
     const double number = numericValue(digits);
     const std::string read =
@@ -306,8 +324,8 @@ void questionMarkerForm(Reading& reading) {
 }
 
 void blankInMarker(Reading& reading) {
-  const std::u16string_view line = reading.line;
-  if (line.empty() || line.front() != u'`') return;
+  if (!reading.bytes.starts_with('`')) return;
+  const std::u16string_view line = reading.text();
   std::size_t at = 1;
   while (at < line.size() && isBlank(line[at])) ++at;
   if (at == 1) return;
@@ -325,8 +343,8 @@ void blankInMarker(Reading& reading) {
 }
 
 void routineName(Reading& reading) {
-  const std::u16string_view line = reading.line;
-  if (!isRoutineLine(line)) return;
+  if (!reading.routineLine) return;
+  const std::u16string_view line = reading.text();
   if (line.size() <= kRoutineMarker.size()) {
     reading.report(
         "routine line without a routine name: the next-question command shows it as a "
@@ -342,16 +360,10 @@ void routineName(Reading& reading) {
   reading.report(text);
 }
 
-// A question line of the assignment as questionLinesOf counts them: any line but an empty one
-// and a routine line the next-question command runs.
-bool isQuestionLine(std::u16string_view line) {
-  return !line.empty() && !(line.size() > kRoutineMarker.size() && isRoutineLine(line));
-}
-
 void unreachableQuestions(Reading& reading) {
   // The stop line has an error of its own.
   if (!reading.inAssignment || reading.endingRoutineLine == 0 || reading.unreachableTold ||
-      !isQuestionLine(reading.line) || isStopLine(reading.line, reading.stopNumber)) {
+      !reading.questionLine || reading.stopLine) {
     return;
   }
   reading.unreachableTold = true;
@@ -528,10 +540,17 @@ void endAssignment(Reading& reading) {
 }
 
 void checkLine(Reading& reading) {
-  const std::u16string_view line = reading.line;
-  const bool heading = looksLikeHeading(line);
+  const std::string_view line = reading.bytes;
+  reading.meantAsHeading = looksLikeHeading(line);
+  // Before the first numbered heading there is no stop number.
+  reading.stopLine = reading.heading && isStopLine(line, reading.stopNumber);
+  reading.routineLine = isRoutineLine(line);
+  reading.markerLine = isQuestionMarkerLine(line);
+  // Any line but an empty one and a routine line the next-question command runs.
+  reading.questionLine =
+      !line.empty() && !(line.size() > kRoutineMarker.size() && reading.routineLine);
   apply<Scope::every>(reading);
-  if (heading) {
+  if (reading.meantAsHeading) {
     apply<Scope::headings>(reading);
     endAssignment(reading);
     reading.headingSeen = true;
@@ -545,13 +564,13 @@ void checkLine(Reading& reading) {
   }
   apply<Scope::others>(reading);
   if (!reading.inAssignment) return;
-  if (isStopLine(line, reading.stopNumber)) {
+  if (reading.stopLine) {
     endAssignment(reading);
-  } else if (endsTheRun(line)) {
+  } else if (reading.routineLine && endsTheRun(reading.text())) {
     if (reading.endingRoutineLine == 0) reading.endingRoutineLine = reading.lineNumber;
-  } else if (isQuestionLine(line)) {
+  } else if (reading.questionLine) {
     // A marker that reads as no whole number from 1 up numbers nothing: the place does.
-    const double marker = isQuestionMarkerLine(line) ? numericValue(midChars(line, 3, 3)) : 0;
+    const double marker = reading.markerLine ? numericValue(midChars(reading.text(), 3, 3)) : 0;
     const bool marked = marker >= 1 && marker == static_cast<double>(static_cast<long>(marker));
     const double number = marked ? marker : static_cast<double>(reading.questions.size() + 1);
     reading.questions.push_back({reading.lineNumber, number, marked});
@@ -575,28 +594,25 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
 [[gnu::flatten]] BankFileCheck checkBankFile(std::string_view bytes) {
   BankFileCheck checked;
   Reading reading(checked.issues);
-  std::u16string text;  // the line as text, its room kept from line to line
   std::optional<BankFileProblem> firstNotUtf8;
   std::bitset<1000> numberHeld;  // by the headings found so far
-  BankLineCursor cursor(bytes);
-  while (const std::optional<std::string_view> line = cursor.next()) {
+  NotedBankLineCursor lines(bytes);
+  while (const std::optional<std::string_view> line = lines.next()) {
     ++reading.lineNumber;
-    const std::size_t bad = readLine(reading, *line, text);
+    const std::size_t bad = reading.takeLine(*line, lines);
     reading.badColumn = bad == std::string_view::npos ? 0 : bad + 1;
     apply<Scope::bytes>(reading);
     if (bad != std::string_view::npos) {
       if (!firstNotUtf8) firstNotUtf8 = notUtf8BankLine(reading.lineNumber, reading.badColumn);
       continue;
     }
-    reading.line = text;
-    if (isNumberedHeading(text) && !numberHeld[headingNumber(text)]) {
-      numberHeld[headingNumber(text)] = true;
-      checked.headings.push_back(text);
+    if (isNumberedHeading(*line) && !numberHeld[headingNumber(*line)]) {
+      numberHeld[headingNumber(*line)] = true;
+      checked.headings.emplace_back(reading.text());
     }
     checkLine(reading);
   }
   endAssignment(reading);
-  reading.line = {};
   apply<Scope::file>(reading);
   std::stable_sort(checked.issues.begin(), checked.issues.end(),
                    [](const BankIssue& a, const BankIssue& b) { return a.line < b.line; });
@@ -613,7 +629,7 @@ std::vector<std::u16string> assignmentHeadingsOf(const std::vector<std::u16strin
   std::vector<std::u16string> headings;
   std::vector<std::u16string> keys;
   for (const std::u16string& line : lines) {
-    if (!isNumberedHeading(line)) continue;
+    if (!isNumberedHeading(std::u16string_view(line))) continue;
     const std::u16string key(leftChars(line, 4));
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
     keys.push_back(key);

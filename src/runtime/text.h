@@ -50,6 +50,16 @@ inline bool startsLowered(std::u16string_view text, std::u16string_view lowerPre
   }
   return true;
 }
+// The same of a text's UTF-8 bytes, for a prefix of ASCII characters: in UTF-8 an ASCII character
+// is a byte of its own and every byte of any other character is 0x80 or above, which lower-cases
+// to no ASCII character, so the bytes answer as the text would.
+inline bool startsLowered(std::string_view utf8, std::u16string_view lowerAsciiPrefix) {
+  if (utf8.size() < lowerAsciiPrefix.size()) return false;
+  for (std::size_t i = 0; i < lowerAsciiPrefix.size(); ++i) {
+    if (lowerChar(static_cast<unsigned char>(utf8[i])) != lowerAsciiPrefix[i]) return false;
+  }
+  return true;
+}
 
 // The first n characters (the whole text when it is shorter).
 inline std::u16string_view leftChars(std::u16string_view text, std::size_t n) {
