@@ -2,12 +2,14 @@
 #include "formats/bank_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "formats/bank_files.h"
 #include "formats/bank_lines.h"
@@ -123,12 +125,18 @@ struct Reading {
   // The assignment whose lines are being read: from its numbered heading up to the next line
   // meant as a heading or its stop line.
   bool inAssignment = false;
+  // Its questions on the lines a bank holds: past them the file is refused as a whole, and a file
+  // of millions of lines is numbered no further.
   std::vector<Question> questions;
+  std::size_t questionCount = 0;      // on every line
   std::size_t endingRoutineLine = 0;  // the first routine line in it that ends the run; 0: none
   bool unreachableTold = false;
 
   void report(std::string text) { reportAt(lineNumber, std::move(text)); }
+  // Keeps the finding, or past kBankFindingsListed counts it.
   void reportAt(std::size_t at, std::string text);
+  std::size_t unlistedErrors = 0;
+  std::size_t unlistedWarnings = 0;
 
   // Takes the cursor's line and what it noted of its bytes. The text of a line beyond ASCII is
   // made from its first such character on, which checks its bytes; returns what
@@ -192,13 +200,20 @@ void notUtf8(Reading& reading) {
 
 void controlCharacters(Reading& reading) {
   if (!reading.controlBytes) return;
-  const std::u16string_view line = reading.text();
-  for (std::size_t i = 0; i < line.size();) {
-    const char32_t code = nextCodePoint(line, i);
-    if ((code < 0x20 && code != u'\t') || code == 0x7F) {
-      reading.report("control character " + hexCode(code) +
-                     " in the line; it would break the line in the record files");
-    }
+  // Each control character once, in the order they first come, however often the line holds it.
+  // In UTF-8 each is a byte of its own.
+  std::array<std::size_t, 0x80> times{};
+  std::vector<unsigned char> order;
+  for (const char c : reading.bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!((byte < 0x20 && byte != '\t') || byte == 0x7F)) continue;
+    if (times[byte]++ == 0) order.push_back(byte);
+  }
+  for (const unsigned char code : order) {
+    std::string text = "control character " + hexCode(code) +
+                       " in the line; it would break the line in the record files";
+    if (times[code] > 1) text += " (" + std::to_string(times[code]) + " times)";
+    reading.report(std::move(text));
   }
 }
 
@@ -410,7 +425,7 @@ void questionNumberTwice(Reading& reading) {
 }
 
 void emptyAssignment(Reading& reading) {
-  if (!reading.questions.empty()) return;
+  if (reading.questionCount != 0) return;
   reading.reportAt(reading.headingLine,
                    "assignment " + threeDigits(*reading.heading) +
                        " has no questions: a student who chooses it meets only the message "
@@ -506,7 +521,26 @@ constexpr Rule kRules[] = {
 };
 
 void Reading::reportAt(std::size_t at, std::string text) {
-  issues.push_back({at, rule->error, std::move(text), rule->id});
+  if (issues.size() < kBankFindingsListed) {
+    issues.push_back({at, rule->error, std::move(text), rule->id});
+  } else {
+    ++(rule->error ? unlistedErrors : unlistedWarnings);
+  }
+}
+
+std::string countOf(std::size_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// What was found past the findings listed, told after them.
+BankIssue unlistedFindings(const Reading& reading, std::size_t line) {
+  const std::size_t unlisted = reading.unlistedErrors + reading.unlistedWarnings;
+  return {line, reading.unlistedErrors != 0,
+          countOf(unlisted, "more finding") + " (" + countOf(reading.unlistedErrors, "error") +
+              ", " + countOf(reading.unlistedWarnings, "warning") + ") " +
+              (unlisted == 1 ? "is" : "are") +
+              " not listed; mend those above and check the file again",
+          kUnlistedFindings};
 }
 
 template <Scope scope, std::size_t rule>
@@ -535,6 +569,7 @@ void endAssignment(Reading& reading) {
   apply<Scope::assignment>(reading);
   reading.inAssignment = false;
   reading.questions.clear();
+  reading.questionCount = 0;
   reading.endingRoutineLine = 0;
   reading.unreachableTold = false;
 }
@@ -572,8 +607,11 @@ void checkLine(Reading& reading) {
     // A marker that reads as no whole number from 1 up numbers nothing: the place does.
     const double marker = reading.markerLine ? numericValue(midChars(reading.text(), 3, 3)) : 0;
     const bool marked = marker >= 1 && marker == static_cast<double>(static_cast<long>(marker));
-    const double number = marked ? marker : static_cast<double>(reading.questions.size() + 1);
-    reading.questions.push_back({reading.lineNumber, number, marked});
+    ++reading.questionCount;
+    const double number = marked ? marker : static_cast<double>(reading.questionCount);
+    if (reading.lineNumber <= static_cast<std::size_t>(kBankLastEntry)) {
+      reading.questions.push_back({reading.lineNumber, number, marked});
+    }
   }
 }
 
@@ -616,6 +654,9 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   apply<Scope::file>(reading);
   std::stable_sort(checked.issues.begin(), checked.issues.end(),
                    [](const BankIssue& a, const BankIssue& b) { return a.line < b.line; });
+  if (reading.unlistedErrors + reading.unlistedWarnings != 0) {
+    checked.issues.push_back(unlistedFindings(reading, checked.issues.back().line));
+  }
   if (reading.lineNumber > static_cast<std::size_t>(kBankLastEntry)) {
     checked.problem = tooManyBankLines();
   } else {

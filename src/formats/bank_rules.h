@@ -30,6 +30,13 @@ struct BankRule {
 // Every rule the checker applies, in the order its findings on one line are printed.
 std::vector<BankRule> bankRules();
 
+// The most findings a file's check lists. A bank holds 5000 lines, so a file with more findings is
+// no bank labdesk can use as it stands, and a hostile one (millions of lines of one control
+// character) would otherwise take gigabytes to tell. Past them, one finding with the id below
+// tells how many more errors and warnings there are; it is an error when any of them is.
+inline constexpr std::size_t kBankFindingsListed = 10000;
+inline constexpr std::string_view kUnlistedFindings = "more-findings";
+
 // Every issue of a bank file's bytes, in line order.
 std::vector<BankIssue> checkBank(std::string_view bytes);
 

@@ -240,6 +240,36 @@ TEST(BankCheck, LinesPastTheBanksSize) {
             "holds, so labdesk refuses it\n");
 }
 
+// A hostile file of 16 MiB once took gigabytes to tell: a finding for every control character,
+// and for every one of millions of lines.
+TEST(BankCheck, AFileOfManyFindingsIsToldInBoundedRoom) {
+  EXPECT_EQ(checked("one-line.txt",
+                    "001.  One\nA\x01"
+                    "B\r\x01" +
+                        std::string(5000, '\x1B') + "\n"),
+            "one-line.txt:2: error: control character U+0001 in the line; it would break the line "
+            "in the record files (2 times)\n"
+            "one-line.txt:2: error: control character U+000D in the line; it would break the line "
+            "in the record files\n"
+            "one-line.txt:2: error: control character U+001B in the line; it would break the line "
+            "in the record files (5000 times)\n");
+
+  std::string many = "001.  One\n";
+  for (int line = 0; line < 20000; ++line) many += line % 2 == 0 ? " \n" : "\x7F\n";
+  const std::vector<BankIssue> issues = checkBank(many);
+  ASSERT_EQ(issues.size(), kBankFindingsListed + 1);
+  EXPECT_EQ(issues[kBankFindingsListed - 1].line, 10000u);
+  const BankIssue& last = issues.back();
+  EXPECT_EQ(last.line, 10000u);
+  EXPECT_TRUE(last.error);
+  EXPECT_EQ(last.rule, kUnlistedFindings);
+  // A finding a line, and one more on line 5001 about the file's length: those on lines 10001 to
+  // 20001 are counted.
+  EXPECT_EQ(last.text,
+            "10001 more findings (5001 errors, 5000 warnings) are not listed; mend those above "
+            "and check the file again");
+}
+
 TEST(BankCheck, FilesCountTheirErrorsAndWarnings) {
   const std::string banks = testing::fixturePath("banks/");
   struct Case {
