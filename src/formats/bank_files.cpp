@@ -300,11 +300,14 @@ bool isControlByte(unsigned char byte) {
   return (byte < 0x20 && byte != '\t') || byte == 0x7F;
 }
 
-// The first byte from `at` on that is no printable ASCII character: a line end, a tab, a control
-// character or a byte beyond ASCII.
+// The first byte from `at` on that is no printable ASCII character (0x20 to 0x7E): a line end, a
+// tab, a control character or a byte beyond ASCII. One more than such a byte is, as a signed byte,
+// below 0x21, which two instructions ask of sixteen bytes.
 const char* nextUnprintable(const char* at, const char* end) {
+  using SixteenSignedBytes = std::int8_t __attribute__((vector_size(16)));
   return firstWhere<SixteenBytes>(
-      at, end, [](SixteenBytes bytes) { return static_cast<SixteenBytes>(bytes - 0x20) >= 0x5F; },
+      at, end,
+      [](SixteenBytes bytes) { return reinterpret_cast<SixteenSignedBytes>(bytes + 1) < 0x21; },
       [](char c) { return static_cast<unsigned char>(c - 0x20) >= 0x5F; });
 }
 
