@@ -32,8 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((byte < 0x20 && byte != '\t') || byte == 0x7F || c1) __builtin_trap();
     }
   }
-  labdesk::NotedBankLineCursor cursor(bytes);
-  for (const std::string_view line : labdesk::splitBankLines(bytes)) {
+  // The lines found one byte at a time: the mark dropped, each ended at LF with a CR before it
+  // dropped, a final LF starting no line.
+  labdesk::BankLineCursor cursor(bytes);
+  std::string_view rest = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '\n') ++end;
+    std::string_view line = rest.substr(0, end);
+    if (end < rest.size() && line.ends_with('\r')) line.remove_suffix(1);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
     const std::optional<std::string_view> noted = cursor.next();
     if (!noted || noted->data() != line.data() || noted->size() != line.size()) __builtin_trap();
     if (cursor.firstBeyondAscii() != labdesk::endOfAscii(line, 0)) __builtin_trap();

@@ -280,17 +280,33 @@ TEST(BankFiles, ReadingLinesOfAFile) {
   EXPECT_EQ(parseBankFile(full + "\n").problem->line, 5001u);
 }
 
-// The checker's cursor finds each line's end and notes its bytes sixteen at a time: whatever
-// lies where, at the edge of a group of sixteen or in the last few bytes, it gives the lines that
-// splitBankLines gives, and what a byte-by-byte look at each tells.
+// A file's lines found one byte at a time: the mark dropped, each ended at LF with a CR before it
+// dropped, a final LF starting no line.
+std::vector<std::string_view> linesOneByteAtATime(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    std::size_t end = 0;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    std::string_view line = bytes.substr(0, end);
+    if (end < bytes.size() && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+  }
+  return lines;
+}
+
+// The cursor finds each line's end and notes its bytes sixteen at a time: whatever lies where, at
+// the edge of a group of sixteen or in the last few bytes, it gives the lines and what a
+// byte-by-byte look at each tells.
 TEST(BankFiles, NotedLinesAreTheFilesLinesAndTellTheirBytes) {
   const auto isControl = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && byte != '\t') || byte == 0x7F;
   };
   const auto expectNoted = [&](const std::string& bytes) {
-    const std::vector<std::string_view> lines = splitBankLines(bytes);
-    NotedBankLineCursor cursor(bytes);
+    const std::vector<std::string_view> lines = linesOneByteAtATime(bytes);
+    BankLineCursor cursor(bytes);
     for (const std::string_view expected : lines) {
       const std::optional<std::string_view> line = cursor.next();
       ASSERT_TRUE(line.has_value());

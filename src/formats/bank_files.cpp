@@ -290,10 +290,6 @@ std::vector<fs::path> bankFilesIn(const std::vector<fs::path>& folders) {
   return files;
 }
 
-BankLineCursor::BankLineCursor(std::string_view bytes) : rest_(bytes) {
-  if (rest_.starts_with(kByteOrderMark)) rest_.remove_prefix(kByteOrderMark.size());
-}
-
 namespace {
 
 bool isControlByte(unsigned char byte) {
@@ -313,12 +309,12 @@ const char* nextUnprintable(const char* at, const char* end) {
 
 }  // namespace
 
-NotedBankLineCursor::NotedBankLineCursor(std::string_view bytes)
+BankLineCursor::BankLineCursor(std::string_view bytes)
     : at_(bytes.data()), end_(bytes.data() + bytes.size()) {
   if (bytes.starts_with(kByteOrderMark)) at_ += kByteOrderMark.size();
 }
 
-std::optional<std::string_view> NotedBankLineCursor::next() {
+std::optional<std::string_view> BankLineCursor::next() {
   if (at_ == end_) return std::nullopt;
   const char* const start = at_;
   const char* lineEnd = end_;

@@ -30,33 +30,14 @@ std::vector<std::filesystem::path> bankFilesIn(const std::vector<std::filesystem
 // A file's lines as bytes: a UTF-8 byte-order mark is dropped, a line ends at LF and a CR just
 // before it is dropped, and a final LF ends the last line rather than starting another.
 std::vector<std::string_view> splitBankLines(std::string_view bytes);
-// The same lines one at a time, with no list of them made.
+// The same lines one at a time, with no list of them made, each with what the bank checker asks
+// of its bytes: where its first byte beyond ASCII is, and whether it holds a control character.
+// One pass finds both and the line's end: it looks sixteen bytes at a time for any byte that is
+// no printable ASCII character, and most lines hold none but their end.
 class BankLineCursor {
  public:
   explicit BankLineCursor(std::string_view bytes);
   // The next line; nullopt past the last.
-  std::optional<std::string_view> next() {
-    if (rest_.empty()) return std::nullopt;
-    const std::size_t end = rest_.find('\n');
-    std::string_view line = rest_.substr(0, end);
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-    return line;
-  }
-
- private:
-  std::string_view rest_;
-};
-
-// The same lines, each with what the bank checker asks of its bytes: where its first byte beyond
-// ASCII is, and whether it holds a control character. One pass finds both and the line's end: it
-// looks sixteen bytes at a time for any byte that is no printable ASCII character, and most lines
-// hold none but their end.
-class NotedBankLineCursor {
- public:
-  explicit NotedBankLineCursor(std::string_view bytes);
   std::optional<std::string_view> next();
   // Where the line's first byte beyond ASCII is, which is where its first character beyond ASCII
   // is too; its length when it has none.

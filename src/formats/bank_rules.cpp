@@ -141,7 +141,7 @@ struct Reading {
   // Takes the cursor's line and what it noted of its bytes. The text of a line beyond ASCII is
   // made from its first such character on, which checks its bytes; returns what
   // firstInvalidUtf8Byte does.
-  std::size_t takeLine(std::string_view line, const NotedBankLineCursor& cursor) {
+  std::size_t takeLine(std::string_view line, const BankLineCursor& cursor) {
     bytes = line;
     controlBytes = cursor.holdsControlCharacter();
     firstBeyondAscii = cursor.firstBeyondAscii();
@@ -634,7 +634,7 @@ std::vector<BankIssue> checkBank(std::string_view bytes) {
   Reading reading(checked.issues);
   std::optional<BankFileProblem> firstNotUtf8;
   std::bitset<1000> numberHeld;  // by the headings found so far
-  NotedBankLineCursor lines(bytes);
+  BankLineCursor lines(bytes);
   while (const std::optional<std::string_view> line = lines.next()) {
     ++reading.lineNumber;
     const std::size_t bad = reading.takeLine(*line, lines);
