@@ -300,7 +300,6 @@ bool isControlByte(unsigned char byte) {
 // tab, a control character or a byte beyond ASCII. One more than such a byte is, as a signed byte,
 // below 0x21, which two instructions ask of sixteen bytes.
 const char* nextUnprintable(const char* at, const char* end) {
-  using SixteenSignedBytes = std::int8_t __attribute__((vector_size(16)));
   return firstWhere<SixteenBytes>(
       at, end,
       [](SixteenBytes bytes) { return reinterpret_cast<SixteenSignedBytes>(bytes + 1) < 0x21; },

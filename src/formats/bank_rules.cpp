@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -169,19 +167,6 @@ struct Reading {
   std::u16string units;
   bool textMade = false;
 };
-
-// Where the run of ASCII characters from text[from] on ends, eight looked at at a time.
-std::size_t endOfAscii(std::u16string_view text, std::size_t from) {
-  constexpr std::uint64_t kBeyondAscii = 0xFF80FF80FF80FF80u;
-  for (; text.size() - from >= 8; from += 8) {
-    std::uint64_t first = 0, second = 0;
-    std::memcpy(&first, text.data() + from, sizeof first);
-    std::memcpy(&second, text.data() + from + 4, sizeof second);
-    if (((first | second) & kBeyondAscii) != 0) break;
-  }
-  while (from < text.size() && text[from] < 0x80) ++from;
-  return from;
-}
 
 // ---- The rules ----------------------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "runtime/failure.h"
@@ -176,24 +175,19 @@ void decodeWindows1252(std::string_view bytes, std::u16string& text) {
 }
 
 bool readsAsItself(std::string_view bytes) {
-  // Every line of a notes file of megabytes is looked at here: sixteen bytes to one vector
-  // comparison, as the compiler makes no vector of a loop whose length it does not know.
-  SixteenBytes other{};
-  std::size_t at = 0;
-  for (; bytes.size() - at >= sizeof(SixteenBytes); at += sizeof(SixteenBytes)) {
-    SixteenBytes chunk;
-    std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
-    other |= reinterpret_cast<SixteenBytes>((chunk - std::uint8_t{0x80}) < std::uint8_t{0x20}) |
-             reinterpret_cast<SixteenBytes>(chunk == std::uint8_t{'&'});
-  }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &other, sizeof halves);
-  bool found = (halves[0] | halves[1]) != 0;
-  for (; at < bytes.size(); ++at) {
-    const auto value = static_cast<unsigned char>(bytes[at]);
-    found |= value - 0x80u < 0x20u || value == '&';
-  }
-  return !found;
+  // Every line of a notes file of megabytes is looked at here.
+  const char* const end = bytes.data() + bytes.size();
+  return firstWhere<SixteenBytes>(
+             bytes.data(), end,
+             [](SixteenBytes chunk) {
+               return reinterpret_cast<SixteenBytes>((chunk - std::uint8_t{0x80}) <
+                                                     std::uint8_t{0x20}) |
+                      reinterpret_cast<SixteenBytes>(chunk == std::uint8_t{'&'});
+             },
+             [](char c) {
+               const auto value = static_cast<unsigned char>(c);
+               return value - 0x80u < 0x20u || value == '&';
+             }) == end;
 }
 
 std::u16string expandCharacterReferences(std::u16string text) {

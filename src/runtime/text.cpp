@@ -4,13 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "runtime/failure.h"
+#include "text/unit_search.h"
 
 namespace labdesk {
 
@@ -350,15 +349,22 @@ std::optional<char32_t> nextUtf8CodePoint(std::string_view text, std::size_t& i)
 }  // namespace
 
 std::size_t endOfAscii(std::string_view text, std::size_t from) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  for (; text.size() - from >= 16; from += 16) {
-    std::uint64_t first = 0, second = 0;
-    std::memcpy(&first, text.data() + from, 8);
-    std::memcpy(&second, text.data() + from + 8, 8);
-    if (((first | second) & kHighBits) != 0) break;
-  }
-  while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-  return from;
+  const char* const end = text.data() + text.size();
+  return static_cast<std::size_t>(
+      firstWhere<SixteenBytes>(
+          text.data() + from, end,
+          [](SixteenBytes bytes) { return reinterpret_cast<SixteenSignedBytes>(bytes) < 0; },
+          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+      text.data());
+}
+
+std::size_t endOfAscii(std::u16string_view text, std::size_t from) {
+  const char16_t* const end = text.data() + text.size();
+  return static_cast<std::size_t>(firstWhere<EightUnits>(
+                                      text.data() + from, end,
+                                      [](EightUnits units) { return units >= 0x80; },
+                                      [](char16_t unit) { return unit >= 0x80; }) -
+                                  text.data());
 }
 
 std::u16string fromUtf8(std::string_view text) {

@@ -93,6 +93,8 @@ std::size_t appendFromUtf8(std::u16string& into, std::string_view text);
 // Where the run of ASCII bytes that begins at text[from] ends (text.size() when it runs to the
 // end); sixteen bytes are looked at at a time, as most of any text is ASCII.
 std::size_t endOfAscii(std::string_view text, std::size_t from);
+// The same of UTF-16 units: where the run of ASCII characters from text[from] on ends.
+std::size_t endOfAscii(std::u16string_view text, std::size_t from);
 // The offset of the first byte that begins no valid UTF-8 sequence; npos when all are valid.
 std::size_t firstInvalidUtf8Byte(std::string_view text);
 

@@ -14,6 +14,8 @@ namespace labdesk {
 // give a mask, all bits set where they hold.
 using EightUnits = std::uint16_t __attribute__((vector_size(16)));
 using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+// The same bytes read as signed: a byte beyond ASCII is below zero, one comparison.
+using SixteenSignedBytes = std::int8_t __attribute__((vector_size(16)));
 
 // The first lane of a comparison's mask that is set; the mask has one.
 template <class Mask>
